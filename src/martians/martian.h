@@ -1,11 +1,14 @@
 #pragma once
 // A Martian during a round and the state its behaviour keeps.
 #include <cstdint>
+#include <variant>
 
 #include "mapfile/world.h"
 
 enum class Behaviour { Guard, Pursue, Seek, Wander };
 
+/// The Martians' turn rates prepared once per Martian, so steering multiplies
+/// where it would otherwise divide.
 struct TurnTimeParams {
   double invHardTurn = 0.0;
   double invTurn = 0.0;
@@ -24,14 +27,34 @@ struct AvoidParams {
   TurnTimeParams turnTime;
 };
 
-/// What a behaviour keeps for one Martian during one round. The World, the
-/// obstacles and the random source are handed to the step, not held here.
-struct BehaviourState {
-  Behaviour behaviour = Behaviour::Wander;
+// What a behaviour keeps for one Martian during one round. The World, the
+// obstacles and the random source are handed to the step, not held here.
+struct GuardState {
   SteerParams steer;
   AvoidParams avoid;
-  double wanderAngle = 0.0;  // degrees; only the wander behaviour changes it
+  MotionParams params;
 };
+
+struct PursueState {
+  SteerParams steer;
+  AvoidParams avoid;
+  MotionParams params;
+};
+
+struct SeekState {
+  SteerParams steer;
+  AvoidParams avoid;
+  MotionParams params;
+};
+
+struct WanderState {
+  SteerParams steer;
+  AvoidParams avoid;
+  MotionParams params;
+  double wanderAngle = 0.0;  // degrees within [-90, 90]; the only state that changes in a round
+};
+
+using BehaviourState = std::variant<WanderState, GuardState, PursueState, SeekState>;
 
 struct Martian {
   double view = 0.0;

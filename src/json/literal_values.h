@@ -1,0 +1,16 @@
+#pragma once
+// The values of the map file's number literals and \u escapes.
+#include <gmpxx.h>
+
+#include <string>
+#include <string_view>
+
+/// The exact value of an integer literal: an optional "-", then digits.
+mpz_class intLiteralValue(std::string_view text);
+
+/// The correctly rounded double of a real literal (int part, then fraction and/or
+/// exponent); Overflow when its decimal exponent leaves -2147483647..2147483647.
+double realLiteralValue(std::string_view text);
+
+/// A code point of 0..0xFFFF as one to three bytes; surrogates take the three-byte form.
+std::string encodeUtf8(char32_t code);

@@ -1,0 +1,250 @@
+#include "json/tokenizer.h"
+
+#include "json/literal_values.h"
+#include "platform/errors.h"
+
+namespace {
+
+bool isDigit(char32_t code) { return code >= '0' && code <= '9'; }
+
+bool isLayout(char32_t code) { return code == '\t' || code == '\n' || code == '\r' || code == ' '; }
+
+int hexValue(char32_t code) {
+  if (code >= '0' && code <= '9') return static_cast<int>(code - '0');
+  if (code >= 'a' && code <= 'f') return static_cast<int>(code - 'a' + 10);
+  if (code >= 'A' && code <= 'F') return static_cast<int>(code - 'A' + 10);
+  return -1;
+}
+
+bool hasCode(const std::optional<DecodedChar>& c, char32_t code) { return c && c->code == code; }
+
+bool hasDigit(const std::optional<DecodedChar>& c) { return c && isDigit(c->code); }
+
+[[noreturn]] void stuck() { throw Failure("lexer reached a stuck state"); }
+
+}  // namespace
+
+JsonToken Tokenizer::nextToken() {
+  if (!peeked_) return scan();
+  JsonToken token = std::move(*peeked_);
+  peeked_.reset();
+  return token;
+}
+
+const JsonToken& Tokenizer::peekToken() {
+  if (!peeked_) peeked_ = scan();
+  return *peeked_;
+}
+
+JsonToken Tokenizer::give(TokenKind kind, std::size_t end) {
+  pos_ = end;
+  JsonToken token;
+  token.kind = kind;
+  return token;
+}
+
+JsonToken Tokenizer::scan() {
+  if (mode_ == Mode::InString) return scanString(pos_);
+  std::size_t pos = pos_;
+  for (;;) {
+    auto c = source_.charAt(pos);
+    if (!c) return give(TokenKind::Eof, pos);
+    switch (c->code) {
+      case '\t': case '\n': case '\r': case ' ': pos = whitespaceEnd(c->next); continue;
+      case '{': return give(TokenKind::LBrace, c->next);
+      case '}': return give(TokenKind::RBrace, c->next);
+      case '[': return give(TokenKind::LBracket, c->next);
+      case ']': return give(TokenKind::RBracket, c->next);
+      case ':': return give(TokenKind::Colon, c->next);
+      case ',': return give(TokenKind::Comma, c->next);
+      case '"': mode_ = Mode::InString; return scanString(c->next);
+      case 't':
+        if (auto end = keywordEnd(c->next, "rue")) return give(TokenKind::True, *end);
+        break;
+      case 'f':
+        if (auto end = keywordEnd(c->next, "alse")) return give(TokenKind::False, *end);
+        break;
+      case 'n':
+        if (auto end = keywordEnd(c->next, "ull")) return give(TokenKind::Null, *end);
+        break;
+      case '-': case '0': case '1': case '2': case '3': case '4':
+      case '5': case '6': case '7': case '8': case '9':
+        if (auto number = scanNumber(pos)) return std::move(*number);
+        break;
+      case '/': {
+        auto star = source_.charAt(c->next);
+        if (hasCode(star, '*')) {
+          pos = commentEnd(c->next, star->next);
+          continue;
+        }
+        break;
+      }
+      default: break;
+    }
+    // Whatever begins no token, or a token attempt that failed, loses only its first character.
+    pos = c->next;
+  }
+}
+
+std::size_t Tokenizer::whitespaceEnd(std::size_t pos) {
+  for (auto c = source_.charAt(pos); c && isLayout(c->code); c = source_.charAt(pos)) pos = c->next;
+  return pos;
+}
+
+std::optional<std::size_t> Tokenizer::keywordEnd(std::size_t pos, const char* rest) {
+  for (; *rest != '\0'; ++rest) {
+    auto c = source_.charAt(pos);
+    if (!hasCode(c, static_cast<unsigned char>(*rest))) return std::nullopt;
+    pos = c->next;
+  }
+  return pos;
+}
+
+std::size_t Tokenizer::commentEnd(std::size_t afterSlash, std::size_t afterStar) {
+  // A comment's scan reads on to the end of the input, so whatever follows must decode.
+  checkDecodesToEnd(afterStar);
+  if (auto close = findCommentClose(afterStar)) return *close;
+  return afterSlash;
+}
+
+void Tokenizer::checkDecodesToEnd(std::size_t pos) {
+  if (decodesToEndFrom_ && *decodesToEndFrom_ <= pos) return;
+  for (std::size_t at = pos; !(decodesToEndFrom_ && at >= *decodesToEndFrom_);) {
+    auto c = source_.charAt(at);
+    if (!c) break;
+    at = c->next;
+  }
+  decodesToEndFrom_ = pos;
+}
+
+std::optional<std::size_t> Tokenizer::findCommentClose(std::size_t pos) {
+  if (noCommentCloseFrom_ && *noCommentCloseFrom_ <= pos) return std::nullopt;
+  bool afterStar = false;
+  for (std::size_t at = pos;;) {
+    if (!afterStar && noCommentCloseFrom_ && at >= *noCommentCloseFrom_) break;
+    auto c = source_.charAt(at);
+    if (!c) break;
+    if (afterStar && c->code == '/') return c->next;
+    afterStar = c->code == '*';
+    at = c->next;
+  }
+  noCommentCloseFrom_ = pos;
+  return std::nullopt;
+}
+
+std::optional<JsonToken> Tokenizer::scanNumber(std::size_t start) {
+  // Built from the decoded characters, which are ASCII wherever a number goes on.
+  std::string lexeme;
+  std::size_t pos = start;
+  auto c = source_.charAt(pos);
+  if (c->code == '-') {
+    lexeme += '-';
+    pos = c->next;
+    c = source_.charAt(pos);
+    if (!hasDigit(c)) return std::nullopt;
+  }
+  bool leadingZero = c->code == '0';
+  lexeme += static_cast<char>(c->code);
+  pos = c->next;
+  c = source_.charAt(pos);
+  if (!leadingZero) {
+    for (; hasDigit(c); c = source_.charAt(pos)) {
+      lexeme += static_cast<char>(c->code);
+      pos = c->next;
+    }
+  }
+  TokenKind kind = TokenKind::Int;
+  if (hasCode(c, '.')) {
+    auto digit = source_.charAt(c->next);
+    if (!hasDigit(digit)) return giveNumber(kind, std::move(lexeme), pos);
+    lexeme += '.';
+    for (c = digit; hasDigit(c); c = source_.charAt(pos)) {
+      lexeme += static_cast<char>(c->code);
+      pos = c->next;
+    }
+    kind = TokenKind::Real;
+  }
+  if (hasCode(c, 'e') || hasCode(c, 'E')) {
+    std::string exponent(1, static_cast<char>(c->code));
+    std::size_t at = c->next;
+    auto next = source_.charAt(at);
+    if (hasCode(next, '+') || hasCode(next, '-')) {
+      exponent += static_cast<char>(next->code);
+      at = next->next;
+      next = source_.charAt(at);
+    }
+    if (hasDigit(next)) {
+      for (; hasDigit(next); next = source_.charAt(at)) {
+        exponent += static_cast<char>(next->code);
+        at = next->next;
+      }
+      lexeme += exponent;
+      pos = at;
+      kind = TokenKind::Real;
+    }
+  }
+  return giveNumber(kind, std::move(lexeme), pos);
+}
+
+JsonToken Tokenizer::giveNumber(TokenKind kind, std::string lexeme, std::size_t end) {
+  JsonToken token = give(kind, end);
+  if (kind == TokenKind::Int) {
+    token.intValue = intLiteralValue(lexeme);
+  } else {
+    token.realValue = realLiteralValue(lexeme);
+  }
+  return token;
+}
+
+JsonToken Tokenizer::scanString(std::size_t pos) {
+  std::string text;
+  for (;;) {
+    auto c = source_.charAt(pos);
+    // An unterminated string is dropped; the mode stays inside it, so EOF repeats.
+    if (!c) return give(TokenKind::Eof, pos);
+    if (c->code == '"') {
+      mode_ = Mode::BetweenTokens;
+      JsonToken token = give(TokenKind::String, c->next);
+      token.text = std::move(text);
+      return token;
+    }
+    if (c->code == '\\') {
+      pos = escapeEnd(c->next, text);
+      continue;
+    }
+    std::size_t runEnd = c->next;
+    for (auto d = source_.charAt(runEnd); d && d->code != '"' && d->code != '\\'; d = source_.charAt(runEnd)) {
+      runEnd = d->next;
+    }
+    text += source_.bytesBetween(pos, runEnd);
+    pos = runEnd;
+  }
+}
+
+std::size_t Tokenizer::escapeEnd(std::size_t pos, std::string& text) {
+  auto c = source_.charAt(pos);
+  if (!c) stuck();
+  switch (c->code) {
+    case '"': text += '"'; return c->next;
+    case '\\': text += '\\'; return c->next;
+    case '/': text += '/'; return c->next;
+    case 'b': text += '\b'; return c->next;
+    case 'f': text += '\f'; return c->next;
+    case 'n': text += '\n'; return c->next;
+    case 'r': text += '\r'; return c->next;
+    case 't': text += '\t'; return c->next;
+    case 'u': break;
+    default: stuck();
+  }
+  char32_t code = 0;
+  std::size_t at = c->next;
+  for (int digit = 0; digit < 4; ++digit) {
+    auto d = source_.charAt(at);
+    int value = d ? hexValue(d->code) : -1;
+    if (value < 0) stuck();
+    code = code * 16 + static_cast<char32_t>(value);
+    at = d->next;
+  }
+  text += encodeUtf8(code);
+  return at;
+}

@@ -1,0 +1,144 @@
+#include "martians/steering.h"
+
+#include <cmath>
+
+#include "mapfile/heading.h"
+
+namespace {
+
+double length(double dx, double dy) { return std::sqrt(dx * dx + dy * dy); }
+
+double sign(double a) {
+  if (a > 0.0) return 1.0;
+  if (a < 0.0) return -1.0;
+  return 0.0;
+}
+
+struct LookAheadCircle {
+  Circle operator()(const Home&) const { return {homeRadius + martianRadius, origin}; }
+  Circle operator()(const Boulder& b) const {
+    return {b.circle.radius + martianRadius, b.circle.centre};
+  }
+  Circle operator()(const Crater& c) const { return c.circle; }
+};
+
+}  // namespace
+
+double proximityWeight(double k, double x) {
+  if (x == 0.0) return 0.0;
+  if (x < 0.0) return k * std::fabs(x);
+  return k / x;
+}
+
+SteeringPair blendProposals(const std::vector<SteeringProposal>& proposals) {
+  double total = 0.0;
+  for (const SteeringProposal& p : proposals) total += p.weight;
+  const double divisor = total > 1.0 ? total : 1.0;
+  double sumAngle = 0.0;
+  double sumAccel = 0.0;
+  for (const SteeringProposal& p : proposals) {
+    sumAngle += p.weight * p.pair.angle;
+    sumAccel += p.weight * p.pair.accel;
+  }
+  const double scale = 1.0 / divisor;
+  return {sumAngle * scale, sumAccel * scale};
+}
+
+double estimateTurnTime(double angle, const TurnTimeParams& ttp) {
+  const double m = std::fabs(angle);
+  if (m < turnDeadZone) return 0.0;
+  if (m < ttp.params.hardTurn) return m * ttp.invTurn;
+  return m * ttp.invHardTurn;
+}
+
+double approachAccel(double distance, double angle, double speed, const TurnTimeParams& ttp) {
+  if (speed < minSteerSpeed) return 1.0;
+  const double tReach = distance / speed;
+  const double tTurn = estimateTurnTime(angle, ttp);
+  if (tReach > brakeMargin * tTurn) return 1.0;
+  if (tReach > tTurn) return 0.0;
+  return -1.0;
+}
+
+SteeringPair steerToTarget(Vec2 target, const Pose& pose, const SteerParams& params) {
+  const double dx = target.x - pose.pos.x;
+  const double dy = target.y - pose.pos.y;
+  const double bearing = std::atan2(dy, dx) * 180.0 / params.pi;
+  const double rel = normaliseHeading(bearing - pose.heading);
+  return {rel, approachAccel(length(dx, dy), rel, pose.speed, params.turnTime)};
+}
+
+ControlState toControlCommand(double angle, double accel, const MotionParams& params) {
+  int accelValue = 0;
+  if (accel < -accelDeadZone) {
+    accelValue = -1;
+  } else if (accel > accelDeadZone) {
+    accelValue = 1;
+  }
+  const double m = std::fabs(angle);
+  int turnValue = 0;
+  if (m > params.turn) {
+    turnValue = 2 * static_cast<int>(sign(angle));
+  } else if (m > turnDeadZone) {
+    turnValue = static_cast<int>(sign(angle));
+  }
+  return {turnValue, accelValue};
+}
+
+std::optional<Circle> findObstacleAhead(const std::vector<Obstacle>& obstacles, const Pose& pose) {
+  const double reach = lookAheadTime * pose.speed;
+  std::optional<Circle> best;
+  double bestDistance = 0.0;
+  for (const Obstacle& obstacle : obstacles) {
+    const Circle circle = std::visit(LookAheadCircle{}, obstacle);
+    const double qx = pose.pos.x - circle.centre.x;
+    const double qy = pose.pos.y - circle.centre.y;
+    const Vec2 d = pose.dirVec;
+    const double a = d.x * d.x + d.y * d.y;
+    const double b = 2.0 * (d.x * qx + d.y * qy);
+    const double k = (qx * qx + qy * qy) - circle.radius * circle.radius;
+    const double disc = b * b - 4.0 * a * k;
+    if (disc < 0.0) continue;
+    const double t = (-b - std::sqrt(disc)) / (2.0 * a);
+    // Behind, or the position is inside the circle.
+    if (t < 0.0) continue;
+    if (t > reach || std::isnan(t)) continue;
+    if (best && !(bestDistance > t)) continue;
+    best = circle;
+    bestDistance = t;
+  }
+  return best;
+}
+
+SteeringPair steerAroundObstacle(const Circle& circle, const Pose& pose, const AvoidParams& params) {
+  const double dx = circle.centre.x - pose.pos.x;
+  const double dy = circle.centre.y - pose.pos.y;
+  const double d = length(dx, dy);
+  const double s = (circle.radius + avoidClearance) / d;
+  const double half =
+      (s >= -1.0 && s <= 1.0) ? std::asin(s) * 180.0 / params.pi : params.outsideHalfAngle;
+  const double bearing = std::atan2(dy, dx) * 180.0 / params.piAgain;
+  // Normalised so that the side chosen does not depend on where the ±180 seam lies.
+  const double rel = normaliseHeading(pose.heading - bearing);
+  const double angle = rel < 0.0 ? -(rel + half) : half - rel;
+  return {angle, approachAccel(d, angle, pose.speed, params.turnTime)};
+}
+
+ControlState steerWithLookAhead(const Pose& pose, const SteeringProposal& main, double k,
+                                const std::vector<Obstacle>& obstacles,
+                                const AvoidParams& avoid, const MotionParams& params) {
+  const double turned = pose.heading + main.pair.angle;
+  Pose lookAhead;
+  lookAhead.speed = pose.speed;
+  lookAhead.rotRate = 0.0;
+  lookAhead.heading = normaliseHeading(turned);
+  lookAhead.pos = pose.pos;
+  lookAhead.dirVec = headingVector(turned);
+  SteeringProposal avoidance;
+  if (const std::optional<Circle> circle = findObstacleAhead(obstacles, lookAhead)) {
+    const double d = length(circle->centre.x - pose.pos.x, circle->centre.y - pose.pos.y);
+    avoidance = {proximityWeight(k, d), steerAroundObstacle(*circle, pose, avoid)};
+  }
+  const SteeringPair blended = blendProposals({main, avoidance});
+  return toControlCommand(blended.angle, blended.accel, params);
+}

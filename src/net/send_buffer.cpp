@@ -1,0 +1,57 @@
+#include "net/send_buffer.h"
+
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include "platform/errors.h"
+#include "platform/process.h"
+
+namespace {
+
+[[noreturn]] void failSend(SendBuffer& buffer, int errorNumber) {
+  try {
+    raiseSysErr(errorNumber);
+  } catch (const SysErr& error) {
+    // Closed once, not retried on EINTR; a failing close leaves as its own SysErr.
+    if (close(buffer.socket()) != 0) raiseSysErr();
+    reportSocketError(error);
+  }
+}
+
+}  // namespace
+
+void appendByte(SendBuffer& buffer, char byte) {
+  if (buffer.fill_ + 1 > sendBufferCapacity) flushSendBuffer(buffer, sendBufferCapacity);
+  buffer.bytes_[static_cast<std::size_t>(buffer.fill_)] = byte;
+  ++buffer.fill_;
+}
+
+void appendString(SendBuffer& buffer, std::string_view text) {
+  while (!text.empty()) {
+    const auto room = static_cast<std::size_t>(sendBufferCapacity - buffer.fill_);
+    const std::size_t piece = std::min(room, text.size());
+    std::copy_n(text.data(), piece, buffer.bytes_.begin() + buffer.fill_);
+    buffer.fill_ += static_cast<int>(piece);
+    text.remove_prefix(piece);
+    if (text.empty()) return;
+    flushSendBuffer(buffer, sendBufferCapacity);
+  }
+}
+
+void flushSendBuffer(SendBuffer& buffer, int count) {
+  if (count <= 0) return;
+  const std::size_t total = static_cast<std::size_t>(std::min(count, sendBufferCapacity));
+  std::size_t start = 0;
+  while (start < total) {
+    const ssize_t sent = send(buffer.socket_, buffer.bytes_.data() + start, total - start, 0);
+    if (sent >= 0) {
+      start += static_cast<std::size_t>(sent);
+      continue;
+    }
+    if (errno != EINTR) failSend(buffer, errno);
+  }
+  buffer.fill_ = 0;
+}

@@ -1,0 +1,35 @@
+#pragma once
+// The one buffer through which every byte to the client leaves.
+#include <array>
+#include <cstddef>
+#include <string_view>
+
+inline constexpr int sendBufferCapacity = 1200;
+
+/// Bytes waiting for the client socket. A full buffer goes out only when one more
+/// byte must go in or the message ends, so a message leaves in 1200-byte pieces.
+class SendBuffer {
+ public:
+  explicit SendBuffer(int socket) : socket_(socket) {}
+  SendBuffer(const SendBuffer&) = delete;
+  SendBuffer& operator=(const SendBuffer&) = delete;
+
+  int socket() const { return socket_; }
+  int fill() const { return fill_; }
+
+ private:
+  friend void appendByte(SendBuffer& buffer, char byte);
+  friend void appendString(SendBuffer& buffer, std::string_view text);
+  friend void flushSendBuffer(SendBuffer& buffer, int count);
+
+  int socket_;
+  int fill_ = 0;
+  std::array<char, sendBufferCapacity> bytes_{};
+};
+
+void appendByte(SendBuffer& buffer, char byte);
+void appendString(SendBuffer& buffer, std::string_view text);
+
+/// Sends the first `count` bytes (0..1200) in full, then empties the buffer. A failed
+/// send writes the "ERROR: " line, closes the socket and ends the process with status 1.
+void flushSendBuffer(SendBuffer& buffer, int count);

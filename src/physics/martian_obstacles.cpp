@@ -1,0 +1,45 @@
+#include "physics/martian_obstacles.h"
+
+#include "martians/martian_removal.h"
+
+namespace {
+
+enum class Contact { None, Bounced, InCrater };
+
+// Acts on the first obstacle the Martian touches, in the world's obstacle order.
+Contact touchFirstObstacle(Martian& martian, const std::vector<Obstacle>& obstacles) {
+  const Pose pose = martian.pose;
+  for (const Obstacle& obstacle : obstacles) {
+    if (std::holds_alternative<Home>(obstacle)) {
+      if (!circlesTouch(pose.pos, martianRadius, homeCircle.centre, homeCircle.radius)) continue;
+      martian.pose = bounceOffCircle(pose, martianRadius, homeCircle);
+      return Contact::Bounced;
+    }
+    if (const Crater* crater = std::get_if<Crater>(&obstacle)) {
+      if (!insideCircle(pose.pos, crater->circle)) continue;
+      return Contact::InCrater;
+    }
+    const Circle& boulder = std::get<Boulder>(obstacle).circle;
+    if (!circlesTouch(pose.pos, martianRadius, boulder.centre, boulder.radius)) continue;
+    martian.pose = bounceOffCircle(pose, martianRadius, boulder);
+    return Contact::Bounced;
+  }
+  return Contact::None;
+}
+
+}  // namespace
+
+void handleMartianObstacles(World& world, const WallLimit& martianWall) {
+  // A copy: removals below replace the cell, and every Martian in play at the start
+  // is handled exactly once.
+  const std::vector<MartianRef> inPlay = world.martians;
+  for (const MartianRef& martian : inPlay) {
+    if (std::optional<Pose> bounced = bounceOffWalls(martian->pose, martianWall)) {
+      martian->pose = *bounced;
+      continue;
+    }
+    if (touchFirstObstacle(*martian, world.obstacles) != Contact::InCrater) continue;
+    world.trackedObjects = removeMartian(world.trackedObjects, *martian);
+    world.martians = removeMartian(world.martians, *martian);
+  }
+}

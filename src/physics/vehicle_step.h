@@ -1,0 +1,46 @@
+#pragma once
+// One vehicle step: moves every body, handles the Martians' obstacles, bounces the rover
+// and finds the hit that ends the run. Sends nothing; the scheduler acts on the outcome.
+#include <variant>
+#include <vector>
+
+#include "mapfile/world.h"
+#include "physics/bounce.h"
+#include "physics/motion.h"
+#include "physics/run_outcome.h"
+
+/// What the vehicle step reads besides the World, made once per round.
+struct PhysicsContext {
+  double dt = 0.0;
+  BodyParams roverBody;
+  BodyParams martianBody;
+  WallLimit roverWall;
+  WallLimit martianWall;
+};
+
+PhysicsContext makePhysicsContext(const World& world);
+
+struct NoStepEvent {};
+/// The rover bounced; its new pose is already in vehiclePose. The scheduler sends "B"
+/// and queues one extra telemetry message at the step time.
+struct RoverBounced {};
+/// The run ends: letter "K", "S" or "C" and its outcome.
+struct FatalHit {
+  char letter = 0;
+  RunOutcome outcome = RunOutcome::KilledByMartian;
+  bool operator==(const FatalHit&) const = default;
+};
+using StepOutcome = std::variant<NoStepEvent, RoverBounced, FatalHit>;
+
+/// One step with the round's context.
+StepOutcome vehicleStep(World& world, const PhysicsContext& physics);
+
+/// One step with a context made from `world` (same values as the round's).
+StepOutcome vehicleStep(World& world);
+
+/// The objects whose visible flag the last telemetry set, in tracked-list order. The
+/// pointers are into `tracked` and last as long as it does.
+std::vector<const WorldObject*> collectVisibleObjects(const std::vector<TrackedObject>& tracked);
+
+/// The first object of `visible` that the rover centred at (x, y) hits, or nullptr.
+const WorldObject* testRoverHits(double x, double y, const std::vector<const WorldObject*>& visible);

@@ -1,0 +1,107 @@
+#include "sched/game.h"
+
+#include <limits>
+#include <optional>
+
+#include "martians/behaviours.h"
+#include "net/messages.h"
+#include "net/steering.h"
+#include "physics/vehicle_step.h"
+#include "platform/constants.h"
+#include "platform/errors.h"
+#include "sched/checked_time.h"
+#include "sched/round_start.h"
+#include "sched/run_end.h"
+
+namespace {
+
+struct Dispatch {
+  ServerState& state;
+  EventQueue& queue;
+  SimTime due;
+
+  // A periodic case does its work only while the run goes on, then puts itself
+  // back at its own due time plus its period, so a late call catches up in order.
+  template <typename Periodic, typename Work>
+  void periodic(const Periodic& event, Work work) {
+    if (state.runOver) return;
+    work();
+    queue.insertEvent({addTime(due, event.period), event});
+  }
+
+  void operator()(const NextRound&) {
+    discardPendingInput(state.commandReader);
+    startRound(state, queue, due);
+  }
+
+  void operator()(const VehicleStep& event) {
+    periodic(event, [&] { stepVehicle(event.round); });
+  }
+
+  void operator()(const MartianStep& event) {
+    periodic(event, [&] { runMartianStep(state.world, processRandomSource()); });
+  }
+
+  void operator()(const TelemetryTick& event) {
+    periodic(event, [&] { sendTelemetry(due, event.round->telemetry); });
+  }
+
+  void operator()(const CommandPoll& event) {
+    periodic(event, [&] { pollCommands(state.commandReader, state.world.control); });
+  }
+
+  void operator()(const ExtraTelemetry& event) { sendTelemetry(due, event.round->telemetry); }
+
+  void operator()(const TimeLimit&) {
+    SimTime timeLimit = state.world.timeLimit;
+    SimTime score = runScore(RunOutcome::TimeLimitExceeded, timeLimit, timeLimit);
+    score = reportRunResult(state, score, RunOutcome::TimeLimitExceeded);
+    endRun(state, timeLimit, score);
+  }
+
+  void stepVehicle(const RoundRecordsRef& round) {
+    SimTime stepTime = addTime(state.lastStepTime, stepPeriod);
+    SimTime elapsed = subtractTime(stepTime, state.runStart);
+    state.lastStepTime = stepTime;
+    StepOutcome outcome = vehicleStep(state.world, round->physics);
+    if (std::holds_alternative<RoverBounced>(outcome)) {
+      sendEventMessage('B', elapsed, state.sendBuffer);
+      queue.insertEvent({stepTime, ExtraTelemetry{round}});
+      return;
+    }
+    if (const auto* hit = std::get_if<FatalHit>(&outcome)) {
+      state.runOver = true;
+      sendEventMessage(hit->letter, elapsed, state.sendBuffer);
+      SimTime score = runScore(hit->outcome, elapsed, state.world.timeLimit);
+      score = reportRunResult(state, score, hit->outcome);
+      endRun(state, elapsed, score);
+    }
+  }
+};
+
+std::optional<QueueEntry> nextDueEvent(EventQueue& queue, SimTime now) {
+  if (queue.isEmpty() || queue.firstEntry().time > now) return std::nullopt;
+  return queue.removeMinEvent();
+}
+
+}  // namespace
+
+void startGame(ServerState& state, bool exitWhenDone, EventQueue& queue, Clock& clock) {
+  World& world = state.world;
+  if (world.runs.size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) {
+    raise(ErrorKind::Overflow);
+  }
+  auto runCount = static_cast<std::int32_t>(world.runs.size());
+  sendInitMessage(world, state.sendBuffer);
+  state.runState = RunState{runCount, exitWhenDone, &state.roundCounter, &queue, &clock,
+                            nextRunDelay, state.connection};
+  SimTime now = clock.currentTime();
+  queue.insertEvent({addTime(now, nextRunDelay), NextRound{}});
+}
+
+void runDueEvents(ServerState& state, EventQueue& queue, Clock& clock) {
+  SimTime now = clock.currentTime();
+  while (std::optional<QueueEntry> entry = nextDueEvent(queue, now)) {
+    std::visit(Dispatch{state, queue, entry->time}, entry->event);
+  }
+}

@@ -1,0 +1,87 @@
+#include "sched/round_start.h"
+
+#include <cstddef>
+#include <memory>
+
+#include "martians/behaviours.h"
+#include "net/visibility.h"
+#include "platform/constants.h"
+#include "platform/errors.h"
+#include "platform/process.h"
+#include "sched/checked_time.h"
+
+namespace {
+
+WorldObject trackedForm(const Obstacle& obstacle) {
+  return std::visit([](const auto& o) -> WorldObject { return o; }, obstacle);
+}
+
+void announceRoundStart(const DisplayMode& mode, const std::vector<TrackedObject>& tracked) {
+  if (std::holds_alternative<TextTrace>(mode)) {
+    writeStdoutLine("starting round\n");
+    return;
+  }
+  if (const auto* window = std::get_if<GlDisplay>(&mode)) {
+    if (window->buildSceneObjects) window->buildSceneObjects(tracked);
+  }
+}
+
+}  // namespace
+
+std::vector<MartianRef> buildRoundMartians(const RunSpec& run, const World& world) {
+  std::vector<MartianRef> martians;
+  martians.reserve(run.martians.size());
+  for (const MartianSpec& spec : run.martians) {
+    Behaviour behaviour = findBehaviour(spec.behaviour);
+    martians.push_back(std::make_shared<Martian>(Martian{
+        spec.view, spec.index, spec.pose, idleControl, makeBehaviourState(behaviour, world)}));
+  }
+  return martians;
+}
+
+std::vector<TrackedObject> buildTrackedObjects(const std::vector<MartianRef>& martians,
+                                               const std::vector<Obstacle>& obstacles) {
+  std::vector<TrackedObject> tracked;
+  tracked.reserve(martians.size() + obstacles.size());
+  for (const MartianRef& martian : martians) {
+    tracked.push_back({MartianObject{martian}, std::make_shared<int>(0)});
+  }
+  for (const Obstacle& obstacle : obstacles) {
+    tracked.push_back({trackedForm(obstacle), std::make_shared<int>(0)});
+  }
+  return tracked;
+}
+
+void startRound(ServerState& state, EventQueue& queue, SimTime t0) {
+  World& world = state.world;
+  state.runOver = false;
+  state.lastStepTime = t0;
+  state.runStart = t0;
+  if (__builtin_add_overflow(state.roundCounter, 1, &state.roundCounter)) {
+    raise(ErrorKind::Overflow);
+  }
+  queue.clearEvents();
+  auto runIndex = static_cast<std::size_t>(state.roundCounter - 1);
+  if (state.roundCounter < 1 || runIndex >= world.runs.size()) raise(ErrorKind::Subscript);
+  const RunSpec& run = world.runs[runIndex];
+  world.vehiclePose = run.vehicle;
+  world.control = idleControl;
+  world.martians = buildRoundMartians(run, world);
+  world.trackedObjects = buildTrackedObjects(world.martians, world.obstacles);
+  announceRoundStart(state.displayMode, world.trackedObjects);
+  scheduleRoundEvents(state, queue, t0);
+}
+
+void scheduleRoundEvents(ServerState& state, EventQueue& queue, SimTime t0) {
+  World& world = state.world;
+  auto round = std::make_shared<const RoundRecords>(RoundRecords{
+      TelemetryContext{&world, makeViewEllipse(world.vehicleParams), &state.runStart,
+                       &state.sendBuffer},
+      makePhysicsContext(world),
+  });
+  queue.insertEvent({t0, TelemetryTick{telemetryPeriod, round}});
+  queue.insertEvent({addTime(t0, pollPeriod), CommandPoll{pollPeriod, round}});
+  queue.insertEvent({addTime(t0, stepPeriod), MartianStep{martianPeriod, round}});
+  queue.insertEvent({addTime(t0, stepPeriod), VehicleStep{stepPeriod, round}});
+  queue.insertEvent({addTime(t0, world.timeLimit), TimeLimit{}});
+}

@@ -1,0 +1,76 @@
+#include "sched/run_end.h"
+
+#include <string>
+
+#include "net/number_text.h"
+#include "platform/sim_time.h"
+#include "platform/constants.h"
+#include "platform/process.h"
+#include "platform/text.h"
+#include "sched/checked_time.h"
+#include "sched/event_queue.h"
+
+std::string_view outcomeText(RunOutcome outcome) {
+  switch (outcome) {
+    case RunOutcome::KilledByMartian: return "killed by Martian";
+    case RunOutcome::CrashedIntoCrater: return "crashed into crater";
+    case RunOutcome::TimeLimitExceeded: return "time limit exceeded";
+    case RunOutcome::ReachedHome: return "reached home";
+  }
+  raise(ErrorKind::Match);
+}
+
+SimTime runScore(RunOutcome outcome, SimTime elapsed, SimTime timeLimit) {
+  SimTime penalty = 0;
+  switch (outcome) {
+    case RunOutcome::ReachedHome: return elapsed;
+    case RunOutcome::KilledByMartian: penalty = killPenalty; break;
+    case RunOutcome::CrashedIntoCrater: penalty = crashPenalty; break;
+    case RunOutcome::TimeLimitExceeded: penalty = timeoutPenalty; break;
+  }
+  SimTime d = addTime(timeLimit, timeLimit);
+  d = subtractTime(d, elapsed);
+  return addTime(penalty, d);
+}
+
+SimTime reportRunResult(ServerState& state, SimTime score, RunOutcome outcome) {
+  std::string line = "Round " + intText(state.roundCounter) + ": ";
+  line += outcomeText(outcome);
+  line += "; score = " + millisText(score) + "\n";
+  writeStdoutLine(line);
+  state.results.push_back({outcome, score});
+  return score;
+}
+
+void sendEndMessage(SendBuffer& buffer, SimTime elapsed, SimTime score) {
+  appendByte(buffer, 'E');
+  appendByte(buffer, ' ');
+  appendString(buffer, millisText(elapsed));
+  appendByte(buffer, ' ');
+  appendString(buffer, millisText(score));
+  appendByte(buffer, ' ');
+  appendByte(buffer, ';');
+  flushSendBuffer(buffer, buffer.fill());
+}
+
+void scheduleNextRound(ServerState& state) {
+  if (!state.runState) return;
+  RunState& run = *state.runState;
+  if (*run.roundCounter < run.runCount) {
+    run.eventQueue->clearEvents();
+    SimTime t = addTime(run.clock->currentTime(), run.nextRunDelay);
+    run.eventQueue->insertEvent({t, NextRound{}});
+    return;
+  }
+  if (!run.exitWhenDone) {
+    run.eventQueue->clearEvents();
+    return;
+  }
+  closeConnection(run.connection);
+  exitProcess(0);
+}
+
+void endRun(ServerState& state, SimTime elapsed, SimTime score) {
+  sendEndMessage(state.sendBuffer, elapsed, score);
+  scheduleNextRound(state);
+}
