@@ -11,7 +11,7 @@ struct JsonField;
 struct JsonValue;
 
 struct JsonObject { std::vector<JsonField> members; };  // file order, duplicates kept
-struct JsonArray { std::vector<JsonValue> elements; };
+struct JsonArray { std::vector<JsonValue> elements; };  // an empty one allocates nothing
 struct JsonReal { double value = 0.0; };
 struct JsonInt { mpz_class value; };
 /// true, false, null and strings in value position: all one value.
@@ -27,7 +27,9 @@ struct JsonField {
 };
 
 /// Parses the first JSON value from the open descriptor, reading on demand in
-/// reads of at most 4096 bytes; nothing after that value is read.
+/// reads of at most 4096 bytes; nothing after that value is read. Failure on bad
+/// syntax or nesting deeper than 1000, Incomplete on malformed UTF-8, Overflow on
+/// a real literal out of range, Io when the descriptor cannot be read.
 JsonValue parseJsonValue(int fd);
 
 /// The first member whose key equals `key` byte for byte; Failure

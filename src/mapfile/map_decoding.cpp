@@ -3,8 +3,10 @@
 #include <gmp.h>
 
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <string>
+#include <variant>
 
 #include "mapfile/heading.h"
 #include "platform/errors.h"
@@ -38,6 +40,7 @@ double integerToDouble(const mpz_class& integer) {
   if (sign == 0) return 0.0;
   mpz_class magnitude = abs(integer);
   const std::size_t bits = mpz_sizeinbase(magnitude.get_mpz_t(), 2);
+  // Far past the largest double; also keeps the exponent below within an int.
   if (bits > 1025) return sign * std::numeric_limits<double>::infinity();
   if (bits <= 53) return sign * static_cast<double>(mpz_get_ui(magnitude.get_mpz_t()));
   const mp_bitcnt_t dropped = bits - 53;
@@ -49,6 +52,17 @@ double integerToDouble(const mpz_class& integer) {
   if (half && (below || (significand & 1) != 0)) ++significand;
   // ldexp is exact here and overflows to infinity exactly where rounding does.
   return sign * std::ldexp(static_cast<double>(significand), static_cast<int>(dropped));
+}
+
+// The rover's and a Martian's start poses share one rule; only a Martian has a speed.
+Pose decodeStartPose(const JsonObject& object, bool readsSpeed) {
+  const double x = numberField(object, "x");
+  const double y = numberField(object, "y");
+  const double dir = numberField(object, "dir");
+  // An infinite heading names no direction; it would only turn into NaN later.
+  if (!std::isfinite(dir)) throw Failure("\"dir\" is not finite");
+  const double speed = readsSpeed ? numberField(object, "speed") : 0.0;
+  return Pose{speed, 0.0, normaliseHeading(dir), Vec2{x, y}, headingVector(dir)};
 }
 
 }  // namespace
@@ -125,21 +139,6 @@ RunSpec decodeRun(const JsonValue& value) {
   }
   return run;
 }
-
-namespace {
-
-// The rover's and a Martian's start poses share one rule; only a Martian has a speed.
-Pose decodeStartPose(const JsonObject& object, bool readsSpeed) {
-  const double x = numberField(object, "x");
-  const double y = numberField(object, "y");
-  const double dir = numberField(object, "dir");
-  // An infinite heading names no direction; it would only turn into NaN later.
-  if (!std::isfinite(dir)) throw Failure("\"dir\" is not finite");
-  const double speed = readsSpeed ? numberField(object, "speed") : 0.0;
-  return Pose{speed, 0.0, normaliseHeading(dir), Vec2{x, y}, headingVector(dir)};
-}
-
-}  // namespace
 
 Pose decodeVehiclePose(const JsonValue& value) { return decodeStartPose(asObject(value), false); }
 

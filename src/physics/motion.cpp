@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "mapfile/heading.h"
+#include "martians/martian.h"
 #include "platform/errors.h"
 
 namespace {

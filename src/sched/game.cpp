@@ -6,12 +6,13 @@
 #include "martians/behaviours.h"
 #include "net/messages.h"
 #include "net/steering.h"
-#include "physics/vehicle_step.h"
 #include "platform/constants.h"
 #include "platform/errors.h"
 #include "sched/checked_time.h"
+#include "sched/round_records.h"
 #include "sched/round_start.h"
 #include "sched/run_end.h"
+#include "sched/vehicle_step_event.h"
 
 namespace {
 
@@ -35,7 +36,7 @@ struct Dispatch {
   }
 
   void operator()(const VehicleStep& event) {
-    periodic(event, [&] { stepVehicle(event.round); });
+    periodic(event, [&] { runVehicleStep(state, queue, event.round); });
   }
 
   void operator()(const MartianStep& event) {
@@ -43,39 +44,20 @@ struct Dispatch {
   }
 
   void operator()(const TelemetryTick& event) {
-    periodic(event, [&] { sendTelemetry(due, event.round->telemetry); });
+    periodic(event, [&] { sendRoundTelemetry(due, *event.round); });
   }
 
   void operator()(const CommandPoll& event) {
     periodic(event, [&] { pollCommands(state.commandReader, state.world.control); });
   }
 
-  void operator()(const ExtraTelemetry& event) { sendTelemetry(due, event.round->telemetry); }
+  void operator()(const ExtraTelemetry& event) { sendRoundTelemetry(due, *event.round); }
 
   void operator()(const TimeLimit&) {
     SimTime timeLimit = state.world.timeLimit;
     SimTime score = runScore(RunOutcome::TimeLimitExceeded, timeLimit, timeLimit);
     score = reportRunResult(state, score, RunOutcome::TimeLimitExceeded);
     endRun(state, timeLimit, score);
-  }
-
-  void stepVehicle(const RoundRecordsRef& round) {
-    SimTime stepTime = addTime(state.lastStepTime, stepPeriod);
-    SimTime elapsed = subtractTime(stepTime, state.runStart);
-    state.lastStepTime = stepTime;
-    StepOutcome outcome = vehicleStep(state.world, round->physics);
-    if (std::holds_alternative<RoverBounced>(outcome)) {
-      sendEventMessage('B', elapsed, state.sendBuffer);
-      queue.insertEvent({stepTime, ExtraTelemetry{round}});
-      return;
-    }
-    if (const auto* hit = std::get_if<FatalHit>(&outcome)) {
-      state.runOver = true;
-      sendEventMessage(hit->letter, elapsed, state.sendBuffer);
-      SimTime score = runScore(hit->outcome, elapsed, state.world.timeLimit);
-      score = reportRunResult(state, score, hit->outcome);
-      endRun(state, elapsed, score);
-    }
   }
 };
 

@@ -4,11 +4,11 @@
 #include <memory>
 
 #include "martians/behaviours.h"
-#include "net/visibility.h"
 #include "platform/constants.h"
 #include "platform/errors.h"
 #include "platform/process.h"
 #include "sched/checked_time.h"
+#include "sched/round_records.h"
 
 namespace {
 
@@ -74,11 +74,8 @@ void startRound(ServerState& state, EventQueue& queue, SimTime t0) {
 
 void scheduleRoundEvents(ServerState& state, EventQueue& queue, SimTime t0) {
   World& world = state.world;
-  auto round = std::make_shared<const RoundRecords>(RoundRecords{
-      TelemetryContext{&world, makeViewEllipse(world.vehicleParams), &state.runStart,
-                       &state.sendBuffer},
-      makePhysicsContext(world),
-  });
+  auto round = std::make_shared<const RoundRecords>(
+      RoundRecords{makeRoundTelemetry(state), makeRoundPhysics(world)});
   queue.insertEvent({t0, TelemetryTick{telemetryPeriod, round}});
   queue.insertEvent({addTime(t0, pollPeriod), CommandPoll{pollPeriod, round}});
   queue.insertEvent({addTime(t0, stepPeriod), MartianStep{martianPeriod, round}});

@@ -3,17 +3,9 @@
 #include <vector>
 
 #include "mapfile/world.h"
-#include "net/messages.h"
-#include "physics/vehicle_step.h"
 #include "platform/sim_time.h"
 #include "sched/event_queue.h"
 #include "sched/server_state.h"
-
-/// What a round's periodic events carry, built once per round.
-struct RoundRecords {
-  TelemetryContext telemetry;
-  PhysicsContext physics;
-};
 
 /// One Martian per spec of `run`, in order, each at its spec's pose with idle
 /// controls. An unknown behaviour name fails before anything is returned.

@@ -48,13 +48,13 @@ struct RunState {
 struct ServerState {
   World world;
   SimTime runStart = 0;
-  DisplayMode displayMode;
+  DisplayMode displayMode{};
   Connection connection;
-  std::vector<RunResult> results;
+  std::vector<RunResult> results{};
   bool runOver = false;
   std::int32_t roundCounter = 0;
   SendBuffer sendBuffer;
   SimTime lastStepTime = 0;
   CommandReader commandReader;
-  std::optional<RunState> runState;
+  std::optional<RunState> runState{};
 };

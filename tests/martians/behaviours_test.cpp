@@ -127,7 +127,7 @@ TEST(WanderStep, AngleDriftsByTheDrawsAndIsClamped) {
   const Case cases[] = {
       {"x = 0 turns by exactly -2", 0.0, 0, 0, -2.0},
       {"x = 0.5 keeps the angle", 10.0, half30, 0, 10.0},
-      {"x just below 1 turns by just under +2", 0.0, max30, max30, -2.0 + 4.0 * ((max30 + max30 / 1073741824.0) / 1073741824.0)},
+      {"x just below 1 turns by just under +2", 0.0, max30, 0, 2.0 - 4.0 / 1073741824.0},
       {"89 + 1.5 clamps to 90", 89.0, half30 + half30 / 2 + half30 / 8, 0, 90.0},
       {"-89 - 1.5 clamps to -90", -89.0, half30 / 8, 0, -90.0},
   };
@@ -225,14 +225,15 @@ TEST(PursueStep, TargetAndWeight) {
 }
 
 TEST(PursueStep, AvoidanceOutweighsAtFactorHundred) {
-  // Rover straight ahead beyond a boulder 4 away: weight 100/4 = 25 against 50/t.
+  // Rover straight ahead beyond a boulder 4 away: t = 10 gives the pursuit
+  // weight 5, the avoidance (22°, brake) weighs 100/4 = 25: (18.4°, -0.67).
   World world = worldWithRover({100, 0}, {Boulder{{1.0, {4, 0}}}});
+  world.martianParams.turn = 10.0;
   world.vehiclePose.dirVec = {1, 0};
-  Martian m = martianAt(poseAt(0, 0, 0, 1), 1.0, Behaviour::Pursue, world);
-  EXPECT_EQ(decide(m, world).turn, 2);
-  World clear = worldWithRover({100, 0});
-  clear.vehiclePose.dirVec = {1, 0};
-  EXPECT_EQ(decide(m, clear).turn, 0);
+  Martian m = martianAt(poseAt(0, 0, 0, 10), 1.0, Behaviour::Pursue, world);
+  EXPECT_EQ(decide(m, world), (ControlState{2, -1}));
+  world.obstacles.clear();
+  EXPECT_EQ(decide(m, world), (ControlState{0, 1}));
 }
 
 TEST(GuardStep, HomeAndRoverWeights) {

@@ -66,7 +66,6 @@ TEST(EventQueue, EqualTimesFollowTheTreeRules) {
 
 TEST(EventQueue, ManyEntriesLeaveSortedAndClearEmpties) {
   EventQueue queue;
-  std::vector<SimTime> times;
   for (int i = 0; i < 200; ++i) queue.insertEvent({(i * 7919) % 101, labelled('a')});
   SimTime previous = -1;
   for (int i = 0; i < 100; ++i) {
@@ -79,24 +78,41 @@ TEST(EventQueue, ManyEntriesLeaveSortedAndClearEmpties) {
 }
 
 // The round's five insertions, then every periodic entry re-inserted at its own
-// time plus its period: the order inside each instant is the one the client sees.
-TEST(EventQueue, RoundScheduleOrderPerInstant) {
+// time plus its period (a vehicle step at `bounceAt` inserting an extra telemetry
+// at its own time first): the order inside each instant is the one the client sees.
+std::vector<std::string> roundOrder(SimTime limit, SimTime bounceAt, SimTime until) {
   const SimTime ms = 1'000'000;
   EventQueue queue;
   queue.insertEvent({0, TelemetryTick{100 * ms, nullptr}});
   queue.insertEvent({50 * ms, CommandPoll{50 * ms, nullptr}});
   queue.insertEvent({10 * ms, MartianStep{50 * ms, nullptr}});
   queue.insertEvent({10 * ms, VehicleStep{10 * ms, nullptr}});
-  queue.insertEvent({100'000 * ms, TimeLimit{}});
-
+  queue.insertEvent({limit * ms, TimeLimit{}});
   auto period = [](const Event& e) -> SimTime {
     if (auto* v = std::get_if<VehicleStep>(&e)) return v->period;
     if (auto* m = std::get_if<MartianStep>(&e)) return m->period;
     if (auto* t = std::get_if<TelemetryTick>(&e)) return t->period;
-    return std::get<CommandPoll>(e).period;
+    if (auto* p = std::get_if<CommandPoll>(&e)) return p->period;
+    return 0;
   };
-  // V vehicle, M martian, T telemetry, P poll.
-  auto letter = [](const Event& e) { return "?VMTP"[e.index()]; };
+  std::vector<std::string> instants;
+  for (SimTime k = 0; k <= until; k += 10) {
+    std::string order;
+    while (!queue.isEmpty() && queue.firstEntry().time == k * ms) {
+      QueueEntry entry = queue.removeMinEvent();
+      order += "?VMTPXL"[entry.event.index()];
+      if (std::holds_alternative<VehicleStep>(entry.event) && k == bounceAt) {
+        queue.insertEvent({entry.time, ExtraTelemetry{}});
+      }
+      if (period(entry.event) > 0) queue.insertEvent({entry.time + period(entry.event), entry.event});
+    }
+    instants.push_back(order);
+  }
+  return instants;
+}
+
+// V vehicle step, M Martian step, T telemetry tick, P command poll, X extra telemetry.
+TEST(EventQueue, RoundScheduleOrderPerInstant) {
   auto expected = [](SimTime k) -> std::string {
     if (k == 0) return "T";
     if (k == 10) return "VM";
@@ -105,15 +121,34 @@ TEST(EventQueue, RoundScheduleOrderPerInstant) {
     if (k % 50 == 10) return "MV";
     return "V";
   };
-  for (SimTime k = 0; k <= 2000; k += 10) {
-    std::string order;
-    while (queue.firstEntry().time == k * ms) {
-      QueueEntry entry = queue.removeMinEvent();
-      order += letter(entry.event);
-      queue.insertEvent({entry.time + period(entry.event), entry.event});
-    }
-    ASSERT_EQ(order, expected(k)) << "at " << k << " ms";
+  std::vector<std::string> order = roundOrder(100'000, -1, 3000);
+  for (SimTime k = 0; k <= 3000; k += 10) {
+    ASSERT_EQ(order[static_cast<std::size_t>(k / 10)], expected(k)) << "at " << k << " ms";
   }
+}
+
+TEST(EventQueue, TimeLimitInstant) {
+  struct Case {
+    const char* description;
+    SimTime limit;
+    std::string last;  // the instant of the limit, up to the limit itself
+  };
+  const Case cases[] = {
+      {"10 ms", 10, "MVL"},   {"20 ms", 20, "L"},      {"30 ms", 30, "VL"},
+      {"50 ms", 50, "VPL"},   {"60 ms", 60, "ML"},     {"100 ms", 100, "VTL"},
+      {"150 ms", 150, "VL"},  {"200 ms", 200, "VTL"},  {"0 ms", 0, "L"},
+  };
+  for (const Case& c : cases) {
+    std::string at = roundOrder(c.limit, -1, c.limit)[static_cast<std::size_t>(c.limit / 10)];
+    EXPECT_EQ(at.substr(0, at.find('L') + 1), c.last) << c.description;
+  }
+}
+
+TEST(EventQueue, ExtraTelemetryShiftsLaterTies) {
+  std::vector<std::string> order = roundOrder(100'000, 50, 100);
+  EXPECT_EQ(order[5], "VXP");
+  EXPECT_EQ(order[6], "VM");
+  EXPECT_EQ(order[10], "VPT");
 }
 
 }  // namespace

@@ -1,0 +1,167 @@
+#include "platform/process.h"
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <ios>
+#include <new>
+#include <optional>
+#include <stdexcept>
+#include <system_error>
+#include <typeinfo>
+#include <variant>
+
+#include "platform/text.h"
+
+namespace {
+
+timespec processStart{};
+bool summaryEnabled = false;
+bool reporting = false;
+
+double seconds(const timespec& t) { return static_cast<double>(t.tv_sec) + t.tv_nsec / 1e9; }
+double seconds(const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; }
+
+std::string fixed3(double value) {
+  char digits[64];
+  auto [end, ec] = std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed, 3);
+  return std::string(digits, end);
+}
+
+std::string summaryLine() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return "time: elapsed " + fixed3(seconds(now) - seconds(processStart)) + " s, user " +
+         fixed3(seconds(usage.ru_utime)) + " s, system " + fixed3(seconds(usage.ru_stime)) +
+         " s; memory: max resident " + std::to_string(usage.ru_maxrss) + " KiB\n";
+}
+
+/// One write of the whole text unless the descriptor takes it in pieces.
+bool writeAll(int fd, std::string_view text) {
+  while (!text.empty()) {
+    const ssize_t n = ::write(fd, text.data(), text.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    text.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+std::string errnoText(int errorNumber) {
+  const char* text = std::strerror(errorNumber);
+  return text != nullptr ? text : "Unknown error";
+}
+
+}  // namespace
+
+void setUpProcess() {
+  std::signal(SIGPIPE, SIG_IGN);
+  std::setvbuf(stderr, nullptr, _IONBF, 0);
+  if (isatty(STDOUT_FILENO)) {
+    std::setvbuf(stdout, nullptr, _IOLBF, BUFSIZ);
+  } else {
+    std::setvbuf(stdout, nullptr, _IOFBF, 4096);
+  }
+  clock_gettime(CLOCK_MONOTONIC, &processStart);
+}
+
+void enableExitSummary() { summaryEnabled = true; }
+
+void exitProcess(int status) {
+  std::fflush(stdout);
+  std::fflush(stderr);
+  if (summaryEnabled) writeAll(STDERR_FILENO, summaryLine());
+  std::exit(status);
+}
+
+std::string_view exceptionName(const std::exception_ptr& error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const Error& e) {
+    return errorKindName(e.kind());
+  } catch (const std::bad_array_new_length&) {
+    return "Size";
+  } catch (const std::bad_alloc&) {
+    return "NoMemory";
+  } catch (const std::out_of_range&) {
+    return "Subscript";
+  } catch (const std::length_error&) {
+    return "Size";
+  } catch (const std::overflow_error&) {
+    return "Overflow";
+  } catch (const std::underflow_error&) {
+    return "Overflow";
+  } catch (const std::range_error&) {
+    return "Overflow";
+  } catch (const std::domain_error&) {
+    return "Domain";
+  } catch (const std::bad_optional_access&) {
+    return "Option";
+  } catch (const std::bad_variant_access&) {
+    return "Match";
+  } catch (const std::ios_base::failure&) {
+    return "Io";
+  } catch (const std::system_error&) {
+    return "SysErr";
+  } catch (...) {
+    return "Fail";
+  }
+}
+
+void reportUncaughtException(std::string_view name) {
+  // A failure of the report itself must not start a second one.
+  if (!reporting) {
+    reporting = true;
+    std::string line = "uncaught exception: ";
+    line += name;
+    line += '\n';
+    writeAll(STDERR_FILENO, line);
+  }
+  exitProcess(1);
+}
+
+void handleUncaughtException(const std::exception_ptr& error) {
+  reportUncaughtException(exceptionName(error));
+}
+
+void reportSocketError(const SysErr& error) {
+  std::string line = "ERROR: " + error.message() + " (";
+  line += errnoName(error.errorNumber());
+  line += ")\n";
+  writeStdoutLine(line);
+  exitProcess(1);
+}
+
+void reportSocketError(std::string_view message) {
+  std::string line = "ERROR: ";
+  line += message;
+  line += '\n';
+  writeStdoutLine(line);
+  exitProcess(1);
+}
+
+void writeStdoutLine(std::string_view line) {
+  if (std::fwrite(line.data(), 1, line.size(), stdout) != line.size()) {
+    const int cause = errno;
+    std::clearerr(stdout);
+    throw IoError("<stdout>", "output", errnoText(cause));
+  }
+  if (std::fflush(stdout) != 0) {
+    const int cause = errno;
+    std::clearerr(stdout);
+    throw IoError("<stdout>", "flushOut", errnoText(cause));
+  }
+}
+
+void writeStderr(std::string_view text) {
+  if (!writeAll(STDERR_FILENO, text)) throw IoError("<stderr>", "output", errnoText(errno));
+}

@@ -1,0 +1,14 @@
+#pragma once
+// The listening socket and the accept of the one client.
+#include <cstdint>
+
+inline constexpr int listenBacklog = 1;
+inline constexpr int lingerSeconds = 2;
+
+/// An IPv4 TCP socket with SO_REUSEADDR, bound to 0.0.0.0:port, listening.
+/// SysErr at the first failing call; a port outside 0..65535 is EINVAL before any call.
+int openListeningSocket(std::int32_t port);
+
+/// Writes the waiting line (Io when that fails), accepts one client (EINTR retried)
+/// and sets SO_LINGER 2 s and TCP_NODELAY on it. SysErr when a call fails.
+int acceptClient(int listenSocket, std::int32_t port);

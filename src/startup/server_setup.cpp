@@ -1,0 +1,31 @@
+#include "startup/server_setup.h"
+
+#include <utility>
+
+#include "platform/process.h"
+#include "sched/game.h"
+#include "sched/server_state.h"
+#include "startup/headless.h"
+#include "startup/not_built.h"
+
+void setUpServerState(World world, int clientSocket, int listenSocket, bool windowMode,
+                      EventQueue& queue, Clock& clock) {
+  // Lives in this frame, which never returns: the scheduler keeps references into it.
+  ServerState state{
+      .world = std::move(world),
+      .runStart = 0,
+      .displayMode = std::monostate{},
+      .connection = Connection{.listenFd = listenSocket, .clientFd = clientSocket},
+      .results = {},
+      .runOver = false,
+      .roundCounter = 0,
+      .sendBuffer = SendBuffer(clientSocket),
+      .lastStepTime = 0,
+      .commandReader = CommandReader(clientSocket),
+      .runState = std::nullopt,
+  };
+  enableExitSummary();
+  if (windowMode) stopAtUnbuiltStep("window mode (-v)");
+  startGame(state, true, queue, clock);
+  runHeadless(state, queue, clock);
+}

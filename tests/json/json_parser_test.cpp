@@ -1,0 +1,176 @@
+#include "json/json_value.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <charconv>
+#include <string>
+
+#include "input_file.h"
+
+namespace {
+
+std::string describe(const JsonValue& value);
+
+std::string describeMembers(const JsonObject& object) {
+  std::string out = "{";
+  for (const JsonField& member : object.members) {
+    if (out.size() > 1) out += ",";
+    out += member.key + ":" + describe(member.value);
+  }
+  return out + "}";
+}
+
+std::string describe(const JsonValue& value) {
+  if (auto* object = std::get_if<JsonObject>(&value.node)) return describeMembers(*object);
+  if (auto* array = std::get_if<JsonArray>(&value.node)) {
+    std::string out = "[";
+    for (const JsonValue& element : array->elements) {
+      if (out.size() > 1) out += ",";
+      out += describe(element);
+    }
+    return out + "]";
+  }
+  if (auto* real = std::get_if<JsonReal>(&value.node)) {
+    char text[32];
+    auto result = std::to_chars(text, text + sizeof text, real->value);
+    return std::string(text, result.ptr) + "r";
+  }
+  if (auto* integer = std::get_if<JsonInt>(&value.node)) return integer->value.get_str();
+  return "_";
+}
+
+// The value parsed from the input, or the error it ends in.
+std::string parsed(std::string_view input) {
+  std::string out;
+  std::string error = errorOf([&] {
+    InputFile file(input);
+    out = describe(parseJsonValue(file.fd()));
+  });
+  return error == "no error" ? out : error;
+}
+
+struct ParseCase {
+  const char* description;
+  std::string input;
+  const char* result;
+};
+
+const ParseCase parseCases[] = {
+    {"no token at all", " /* only */ ", "Fail: error parsing value"},
+    {"empty array", "[ ]", "[]"},
+    {"array of an empty array", "[[]]", "[[]]"},
+    {"numbers keep their kind", "[1, 1.5, -0.0, 1e2]", "[1,1.5r,-0r,100r]"},
+    {"other values are one value", "[true, false, null, \"s\"]", "[_,_,_,_]"},
+    {"trailing comma in an array", "[1,]", "Fail: error parsing value"},
+    {"leading comma in an array", "[,1]", "Fail: error parsing value"},
+    {"missing comma in an array", "[1 2]", "Fail: error parsing array"},
+    {"unclosed array", "[1", "Fail: error parsing array"},
+    {"lone bracket", "[", "Fail: error parsing value"},
+    {"empty object", "{}", "{}"},
+    {"array of an empty object", "[{}]", "[{}]"},
+    {"members in file order", "{\"a\":{},\"b\":1}", "{a:{},b:1}"},
+    {"trailing comma in an object", "{\"a\":1,}", "{a:1}"},
+    {"nested trailing comma", "[{\"a\":1,}]", "[{a:1}]"},
+    {"missing colon", "{\"a\" 1}", "Fail: error parsing field"},
+    {"missing value", "{\"a\":}", "Fail: error parsing value"},
+    {"missing comma in an object", "{\"a\":1 \"b\":2}", "Fail: error parsing object"},
+    {"unclosed object", "{\"a\":1", "Fail: error parsing object"},
+    {"non-key ends the object", "{1}", "{}"},
+    {"lone brace", "{", "{}"},
+    {"object ended by a bracket at the top", "{\"a\":1,]", "{a:1}"},
+    {"unconsumed token meets the array", "[{1}]", "Fail: error parsing array"},
+    {"bracket closes the enclosing array", "[{]", "[{}]"},
+    {"comma goes on in the enclosing object", "{\"a\":{,\"b\":1}", "{a:{},b:1}"},
+    {"duplicate keys kept", "{\"a\":1,\"a\":2}", "{a:1,a:2}"},
+    {"string value is other", "{\"a\":\"b\"}", "{a:_}"},
+    {"lone string", "\"s\"", "_"},
+    {"first value only", "{}{}", "{}"},
+    {"text after the value is not read", "[1] garbage \xFF", "[1]"},
+    {"bad byte after the value is not read", "{}\xFF", "{}"},
+    {"comment after the value is not read", "{}/**/\xFF", "{}"},
+    {"bad byte behind a comment", "/**/{}\xFF", "Incomplete"},
+    {"bad escape in a value", "[\"\\q\"]", "Fail: lexer reached a stuck state"},
+    {"real out of range", "[1e2147483647]", "Overflow"},
+};
+
+TEST(ParseJsonValue, ValuesAndFailures) {
+  for (const ParseCase& row : parseCases) {
+    EXPECT_EQ(parsed(row.input), row.result) << row.description;
+  }
+}
+
+std::string nestedArrays(int depth) { return std::string(depth, '[') + std::string(depth, ']'); }
+
+std::string nestedObjects(int depth) {
+  std::string out;
+  for (int i = 0; i < depth; ++i) out += "{\"a\":";
+  out += "1";
+  return out + std::string(depth, '}');
+}
+
+TEST(ParseJsonValue, NestingIsBounded) {
+  EXPECT_EQ(parsed(nestedArrays(1000)), nestedArrays(1000));
+  EXPECT_EQ(parsed(nestedArrays(1001)), "Fail: nesting too deep");
+  EXPECT_EQ(parsed(std::string(100000, '[')), "Fail: nesting too deep");
+  EXPECT_EQ(parsed(nestedObjects(1000)).substr(0, 6), "{a:{a:");
+  EXPECT_EQ(parsed(nestedObjects(1001)), "Fail: nesting too deep");
+}
+
+struct Pipe {
+  int read = -1, write = -1;
+  Pipe() {
+    int fds[2];
+    if (::pipe(fds) != 0) throw std::runtime_error("pipe");
+    read = fds[0];
+    write = fds[1];
+  }
+  ~Pipe() {
+    ::close(read);
+    if (write >= 0) ::close(write);
+  }
+};
+
+TEST(ParseJsonValue, ReadsOnDemandInChunksOfAtMost4096) {
+  // The writer stays open: reading beyond what the value needs would block.
+  Pipe pipe;
+  std::string input = "[1]" + std::string(10000, ' ');
+  ASSERT_EQ(::write(pipe.write, input.data(), input.size()), static_cast<ssize_t>(input.size()));
+  EXPECT_EQ(describe(parseJsonValue(pipe.read)), "[1]");
+  ::close(pipe.write);
+  pipe.write = -1;
+  char rest[20000];
+  ssize_t left = ::read(pipe.read, rest, sizeof rest);
+  EXPECT_GE(left, static_cast<ssize_t>(input.size() - 4096));
+}
+
+TEST(ParseJsonValue, ReadErrorIsIo) {
+  int directory = ::open(".", O_RDONLY | O_DIRECTORY);
+  ASSERT_GE(directory, 0);
+  EXPECT_EQ(errorOf([&] { parseJsonValue(directory); }), "Io");
+  ::close(directory);
+}
+
+JsonObject objectOf(std::string_view input) {
+  InputFile file(input);
+  return std::get<JsonObject>(parseJsonValue(file.fd()).node);
+}
+
+TEST(FindField, FirstEqualKeyWins) {
+  JsonObject object = objectOf(R"({"Size":0, "size ":1, "siz":2, "sizes":3, "size":4, "size":5, "":6})");
+  EXPECT_EQ(&findField("size", object.members), &object.members[4].value);
+  EXPECT_EQ(&findField("", object.members), &object.members[6].value);
+  JsonObject escaped = objectOf(R"({"\u0073ize":[7]})");
+  EXPECT_EQ(describe(findField("size", escaped.members)), "[7]");
+}
+
+TEST(FindField, MissingKeyNamesItUnescaped) {
+  JsonObject object = objectOf(R"({"Size":1, "x":2})");
+  EXPECT_EQ(errorOf([&] { findField("size", object.members); }), "Fail: no definition for field \"size\"");
+  EXPECT_EQ(errorOf([&] { findField("", object.members); }), "Fail: no definition for field \"\"");
+  std::string oddKey("a\"\n\0b", 5);
+  EXPECT_EQ(errorOf([&] { findField(oddKey, {}); }), "Fail: no definition for field \"" + oddKey + "\"");
+}
+
+}  // namespace

@@ -1,0 +1,90 @@
+#include "json/literal_values.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <string>
+
+#include "platform/errors.h"
+
+namespace {
+
+constexpr double inf = std::numeric_limits<double>::infinity();
+constexpr double smallestSubnormal = std::numeric_limits<double>::denorm_min();
+const std::string halfwayAboveOne = "1.00000000000000011102230246251565404236316680908203125";
+
+struct RealCase {
+  const char* description;
+  std::string text;
+  double value;  // compared bit for bit, so signed zeros count
+};
+
+const RealCase realCases[] = {
+    {"plain fraction", "1.5", 1.5},
+    {"exponent only", "1E5", 100000.0},
+    {"negative exponent", "-1e-2", -0.01},
+    {"fraction with exponent", "0.5e+1", 5.0},
+    {"trailing zero", "2.50", 2.5},
+    {"leading fraction zeros", "0.000125e3", 0.125},
+    {"integer part scaled", "12.5e-1", 1.25},
+    {"negative zero", "-0.0", -0.0},
+    {"negative zero with exponent", "-0e5", -0.0},
+    {"negative zero with fraction zeros", "-0.000E-7", -0.0},
+    {"zero with an exponent out of range", "0.0e4294967295", 0.0},
+    {"overflow to infinity", "1e400", inf},
+    {"negative overflow", "-1e400", -inf},
+    {"largest finite double", "1.7976931348623157e308", std::numeric_limits<double>::max()},
+    {"just beyond the largest double", "1.7976931348623159e308", inf},
+    {"underflow to zero", "1e-400", 0.0},
+    {"smallest subnormal", "4.9e-324", smallestSubnormal},
+    {"rounds up to the smallest subnormal", "3e-324", smallestSubnormal},
+    {"below half the smallest subnormal", "2e-324", 0.0},
+    {"negative underflow", "-2e-324", -0.0},
+    {"largest subnormal", "2.2250738585072011e-308",
+     std::numeric_limits<double>::min() - smallestSubnormal},
+    {"halfway rounds to even", halfwayAboveOne, 1.0},
+    {"just above halfway", halfwayAboveOne + "1", std::nextafter(1.0, 2.0)},
+    {"sticky digit far beyond halfway", halfwayAboveOne + std::string(2000, '0') + "1",
+     std::nextafter(1.0, 2.0)},
+    {"zeros beyond halfway keep the tie", halfwayAboveOne + std::string(2000, '0'), 1.0},
+    {"exponent magnitude beyond 32 bits", "1e4294967295", inf},
+    {"negative, exponent beyond 32 bits", "-1e4294967295", -inf},
+    {"tiny exponent beyond 32 bits", "1e-4294967295", 0.0},
+    {"exponent magnitude just beyond int32", "1e2147483648", inf},
+    {"highest decimal exponent", "1e2147483646", inf},
+    {"lowest decimal exponent", "0.1e-2147483647", 0.0},
+};
+
+TEST(RealLiteralValue, CorrectlyRounded) {
+  for (const RealCase& row : realCases) {
+    double value = realLiteralValue(row.text);
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(value), std::bit_cast<std::uint64_t>(row.value))
+        << row.description << ": got " << value;
+  }
+}
+
+TEST(RealLiteralValue, DecimalExponentOutOfRangeIsOverflow) {
+  for (const char* text : {"1e2147483647", "10e2147483646", "0.01e-2147483647", "-123.0e2147483645"}) {
+    try {
+      realLiteralValue(text);
+      ADD_FAILURE() << text << " gave a value";
+    } catch (const Error& error) {
+      EXPECT_EQ(error.kind(), ErrorKind::Overflow) << text;
+    }
+  }
+}
+
+TEST(IntLiteralValue, ExactAtAnySize) {
+  EXPECT_EQ(intLiteralValue("-0"), 0);
+  EXPECT_EQ(intLiteralValue("-7"), -7);
+  std::string big = "1" + std::string(300, '0');
+  mpz_class tenTo300;
+  mpz_ui_pow_ui(tenTo300.get_mpz_t(), 10, 300);
+  EXPECT_EQ(intLiteralValue(big), tenTo300);
+  EXPECT_EQ(intLiteralValue("-" + big), -tenTo300);
+}
+
+}  // namespace

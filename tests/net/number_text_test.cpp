@@ -1,0 +1,126 @@
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "net/number_text.h"
+#include "send_test_peer.h"
+
+namespace {
+
+constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+constexpr double inf = std::numeric_limits<double>::infinity();
+
+std::string realForm(double value) {
+  SendPeer peer;
+  writeReal(peer.buffer(), value);
+  flushSendBuffer(peer.buffer(), peer.buffer().fill());
+  return peer.takeText();
+}
+
+std::string angleForm(double value) {
+  SendPeer peer;
+  writeAngle(peer.buffer(), value);
+  flushSendBuffer(peer.buffer(), peer.buffer().fill());
+  return peer.takeText();
+}
+
+struct FormCase {
+  const char* description;
+  double value;
+  const char* real;   // without the trailing space
+  const char* angle;
+};
+
+TEST(NumberText, RealAndAngleForms) {
+  const FormCase cases[] = {
+      {"zero", 0.0, "0.000", "0.0"},
+      {"negative zero takes no sign", -0.0, "0.000", "0.0"},
+      {"below zero rounding to zero keeps its sign", -0.0004, "-0.000", "-0.0"},
+      {"-0.04", -0.04, "-0.040", "-0.0"},
+      {"-0.05 is stored above the tie in magnitude", -0.05, "-0.050", "-0.1"},
+      {"-3.14159", -3.14159, "-3.142", "-3.1"},
+      {"0.0625 halfway at three decimals", 0.0625, "0.062", "0.1"},
+      {"0.1875 halfway at three decimals", 0.1875, "0.188", "0.2"},
+      {"0.0025 stored above the tie", 0.0025, "0.003", "0.0"},
+      {"0.0005 stored above the tie", 0.0005, "0.001", "0.0"},
+      {"-0.0005", -0.0005, "-0.001", "-0.0"},
+      {"0.0004999", 0.0004999, "0.000", "0.0"},
+      {"0.9995", 0.9995, "1.000", "1.0"},
+      {"rounding lengthens the integer part", 999.9996, "1000.000", "1000.0"},
+      {"12.3456", 12.3456, "12.346", "12.3"},
+      {"0.25 halfway at one decimal", 0.25, "0.250", "0.2"},
+      {"0.75 halfway at one decimal", 0.75, "0.750", "0.8"},
+      {"12.25 halfway at one decimal", 12.25, "12.250", "12.2"},
+      {"0.35 stored below the tie", 0.35, "0.350", "0.3"},
+      {"0.45 stored above the tie", 0.45, "0.450", "0.5"},
+      {"0.05", 0.05, "0.050", "0.1"},
+      {"179.95 stored below the tie", 179.95, "179.950", "179.9"},
+      {"179.96", 179.96, "179.960", "180.0"},
+      {"-179.95", -179.95, "-179.950", "-179.9"},
+      {"89.95 stored above the tie", 89.95, "89.950", "90.0"},
+      {"-180", -180.0, "-180.000", "-180.0"},
+      {"-90.04", -90.04, "-90.040", "-90.0"},
+      {"123456789", 123456789.0, "123456789.000", "123456789.0"},
+      {"1e21 without an exponent", 1e21, "1000000000000000000000.000", "1000000000000000000000.0"},
+      {"the double nearest 10^23 in its exact digits", 1e23, "99999999999999991611392.000",
+       "99999999999999991611392.0"},
+      {"smallest subnormal", std::numeric_limits<double>::denorm_min(), "0.000", "0.0"},
+      {"NaN", nan, "nan", "nan"},
+      {"NaN with the sign bit", -nan, "nan", "nan"},
+      {"infinity", inf, "inf", "inf"},
+      {"negative infinity", -inf, "-inf", "-inf"},
+  };
+  for (const FormCase& row : cases) {
+    EXPECT_EQ(realForm(row.value), std::string(row.real) + " ") << row.description;
+    EXPECT_EQ(angleForm(row.value), row.angle) << row.description;
+  }
+}
+
+TEST(NumberText, FormatRealMarksValuesBelowZeroWithTilde) {
+  EXPECT_EQ(formatReal(-3.25, 3), "~3.250");
+  EXPECT_EQ(formatReal(-0.0004, 3), "~0.000");
+  EXPECT_EQ(formatReal(-inf, 1), "~inf");
+  EXPECT_EQ(formatReal(-0.0, 1), "0.0");
+  EXPECT_EQ(formatReal(-nan, 3), "nan");
+}
+
+TEST(NumberText, TheLargestDoubleHasAllItsDigits) {
+  const std::string text = formatReal(std::numeric_limits<double>::max(), 3);
+  EXPECT_EQ(text.size(), 309u + 4u);
+  EXPECT_EQ(text.substr(0, 6), "179769");
+  EXPECT_EQ(text.substr(309), ".000");
+}
+
+struct MillisCase {
+  const char* description;
+  SimTime time;
+  const char* text;
+};
+
+TEST(NumberText, MillisecondsTruncateTowardZero) {
+  const MillisCase cases[] = {
+      {"zero", 0, "0"},
+      {"just under 1 ms", 999'999, "0"},
+      {"1 ms", 1'000'000, "1"},
+      {"just under 2 ms", 1'999'999, "1"},
+      {"100 ms", 100'000'000, "100"},
+      {"a minute", milliseconds(60'000), "60000"},
+      {"just over -1 ms", -999'999, "0"},
+      {"negative, toward zero, with tilde", -1'500'000, "~1"},
+      {"negative whole milliseconds", milliseconds(-5), "~5"},
+      {"the smallest SimTime", std::numeric_limits<SimTime>::min(), "~9223372036854"},
+      {"the largest SimTime", std::numeric_limits<SimTime>::max(), "9223372036854"},
+  };
+  for (const MillisCase& row : cases) {
+    EXPECT_EQ(millisText(row.time), row.text) << row.description;
+    SendPeer peer;
+    writeMillis(peer.buffer(), row.time);
+    flushSendBuffer(peer.buffer(), peer.buffer().fill());
+    EXPECT_EQ(peer.takeText(), row.text) << row.description;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,162 @@
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "net/number_text.h"
+#include "net/send_buffer.h"
+#include "send_test_peer.h"
+
+namespace {
+
+// Distinct bytes, so a lost, repeated or reordered byte shows in the stream.
+std::string pattern(std::size_t length, std::size_t start = 0) {
+  std::string text(length, '\0');
+  for (std::size_t i = 0; i < length; ++i) text[i] = static_cast<char>('!' + (start + i) % 90);
+  return text;
+}
+
+std::vector<std::size_t> sizes(const std::vector<std::string>& sends) {
+  std::vector<std::size_t> result;
+  for (const std::string& send : sends) result.push_back(send.size());
+  return result;
+}
+
+void endMessage(SendBuffer& buffer) {
+  appendByte(buffer, ';');
+  flushSendBuffer(buffer, buffer.fill());
+}
+
+struct MessageCase {
+  const char* description;
+  std::size_t bodyLength;  // bytes before the closing ";"
+  std::vector<std::size_t> sends;
+};
+
+TEST(SendBuffer, MessageLeavesInFullBuffersThenTheRest) {
+  const MessageCase cases[] = {
+      {"exactly 1200 bytes: one send at the end", 1199, {1200}},
+      {"1201 bytes: the 1201st byte sends 1200", 1200, {1200, 1}},
+      {"2500 bytes", 2499, {1200, 1200, 100}},
+      {"a short message", 7, {8}},
+  };
+  for (const MessageCase& row : cases) {
+    for (const bool byteByByte : {true, false}) {
+      SendPeer peer;
+      const std::string body = pattern(row.bodyLength);
+      if (byteByByte) {
+        for (char byte : body) appendByte(peer.buffer(), byte);
+      } else {
+        appendString(peer.buffer(), body);
+      }
+      endMessage(peer.buffer());
+      const std::vector<std::string> sends = peer.takeSends();
+      EXPECT_EQ(sizes(sends), row.sends) << row.description << (byteByByte ? ", bytes" : ", string");
+      std::string stream;
+      for (const std::string& send : sends) stream += send;
+      EXPECT_EQ(stream, body + ";") << row.description;
+      EXPECT_EQ(peer.buffer().fill(), 0) << row.description;
+    }
+  }
+}
+
+struct AppendCase {
+  const char* description;
+  std::size_t fillBefore;
+  std::size_t appended;
+  std::vector<std::size_t> sends;
+  int fillAfter;
+};
+
+TEST(SendBuffer, AppendStringFillsTheRoomBeforeSending) {
+  const AppendCase cases[] = {
+      {"fits the room exactly: no send", 1000, 200, {}, 1200},
+      {"one byte more than the room", 1000, 201, {1200}, 1},
+      {"full buffer, one byte", 1200, 1, {1200}, 1},
+      {"empty string into a full buffer", 1200, 0, {}, 1200},
+      {"empty string into a part-filled buffer", 5, 0, {}, 5},
+      {"3000 bytes into the empty buffer", 0, 3000, {1200, 1200}, 600},
+      {"exactly two buffers", 0, 2400, {1200}, 1200},
+  };
+  for (const AppendCase& row : cases) {
+    SendPeer peer;
+    const std::string before = pattern(row.fillBefore);
+    const std::string appended = pattern(row.appended, row.fillBefore);
+    appendString(peer.buffer(), before);
+    appendString(peer.buffer(), appended);
+    const std::vector<std::string> sends = peer.takeSends();
+    EXPECT_EQ(sizes(sends), row.sends) << row.description;
+    EXPECT_EQ(peer.buffer().fill(), row.fillAfter) << row.description;
+
+    flushSendBuffer(peer.buffer(), peer.buffer().fill());
+    std::string stream;
+    for (const std::string& send : sends) stream += send;
+    stream += peer.takeText();
+    EXPECT_EQ(stream, before + appended) << row.description;
+  }
+}
+
+TEST(SendBuffer, FlushOfNothingSendsNothing) {
+  SendPeer peer;
+  appendString(peer.buffer(), "abc");
+  flushSendBuffer(peer.buffer(), 0);
+  EXPECT_TRUE(peer.takeSends().empty());
+  EXPECT_EQ(peer.buffer().fill(), 3);
+}
+
+TEST(SendBuffer, AFieldCrossingTheEndIsSplitInOrder) {
+  // The '-' takes the last place; the full buffer leaves when the magnitude's text arrives.
+  SendPeer field;
+  appendString(field.buffer(), pattern(1199));
+  writeReal(field.buffer(), -1.5);
+  appendByte(field.buffer(), ';');
+  flushSendBuffer(field.buffer(), field.buffer().fill());
+  EXPECT_EQ(field.takeSends(), (std::vector<std::string>{pattern(1199) + "-", "1.500 ;"}));
+}
+
+TEST(SendBuffer, AByteIntoAFullBufferSendsItFirst) {
+  SendPeer peer;
+  appendString(peer.buffer(), pattern(1200));
+  EXPECT_TRUE(peer.takeSends().empty());
+  appendByte(peer.buffer(), ' ');
+  EXPECT_EQ(sizes(peer.takeSends()), (std::vector<std::size_t>{1200}));
+  EXPECT_EQ(peer.buffer().fill(), 1);
+  flushSendBuffer(peer.buffer(), peer.buffer().fill());
+  EXPECT_EQ(peer.takeText(), " ");
+}
+
+std::string readFile(const std::string& path) {
+  std::ifstream file(path);
+  std::stringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+TEST(SendBufferDeathTest, AFailedSendReportsAndExits) {
+  char path[] = "/tmp/send_buffer_test_XXXXXX";
+  const int out = mkstemp(path);
+  ASSERT_GE(out, 0);
+  SendPeer peer;
+  peer.closeClient();
+  EXPECT_EXIT(
+      {
+        signal(SIGPIPE, SIG_IGN);
+        dup2(out, STDOUT_FILENO);
+        appendString(peer.buffer(), "T 0 ;");
+        flushSendBuffer(peer.buffer(), peer.buffer().fill());
+      },
+      testing::ExitedWithCode(1), "");
+  EXPECT_EQ(readFile(path), "ERROR: Broken pipe (pipe)\n");
+  close(out);
+  unlink(path);
+}
+
+}  // namespace
