@@ -3,8 +3,7 @@
 #include <vector>
 
 #include "mapfile/world.h"
-
-inline constexpr double martianRadius = 0.4;
+#include "martians/martian.h"  // martianRadius
 
 /// The rover's field of view: an ellipse with the rover at a focus, reaching
 /// frontView ahead and rearView behind.

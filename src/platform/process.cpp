@@ -26,8 +26,8 @@ timespec processStart{};
 bool summaryEnabled = false;
 bool reporting = false;
 
-double seconds(const timespec& t) { return static_cast<double>(t.tv_sec) + t.tv_nsec / 1e9; }
-double seconds(const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; }
+double toSeconds(const timespec& t) { return static_cast<double>(t.tv_sec) + t.tv_nsec / 1e9; }
+double toSeconds(const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; }
 
 std::string fixed3(double value) {
   char digits[64];
@@ -40,8 +40,8 @@ std::string summaryLine() {
   clock_gettime(CLOCK_MONOTONIC, &now);
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
-  return "time: elapsed " + fixed3(seconds(now) - seconds(processStart)) + " s, user " +
-         fixed3(seconds(usage.ru_utime)) + " s, system " + fixed3(seconds(usage.ru_stime)) +
+  return "time: elapsed " + fixed3(toSeconds(now) - toSeconds(processStart)) + " s, user " +
+         fixed3(toSeconds(usage.ru_utime)) + " s, system " + fixed3(toSeconds(usage.ru_stime)) +
          " s; memory: max resident " + std::to_string(usage.ru_maxrss) + " KiB\n";
 }
 

@@ -4,7 +4,6 @@
 #include "sched/event_queue.h"
 #include "sched/server_state.h"
 
-class Clock;
 
 /// Sends the initialisation message, stores the RunState and queues the first
 /// round start nextRunDelay after the clock reading that follows the send.

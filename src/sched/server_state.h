@@ -13,7 +13,6 @@
 #include "physics/run_outcome.h"
 #include "platform/sim_time.h"
 
-class Clock;
 class EventQueue;
 
 /// Without a window: each round start writes "starting round\n" to stdout, flushed.

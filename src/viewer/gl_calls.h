@@ -3,7 +3,6 @@
 // order of the calls can be checked without a display.
 namespace glcall {
 // Values of the GL and GLUT constants the viewer passes, so callers need no GL headers.
-inline constexpr unsigned lineLoop = 0x0002;
 inline constexpr unsigned triangles = 0x0004;
 inline constexpr unsigned triangleFan = 0x0006;
 inline constexpr unsigned quads = 0x0007;

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -112,6 +113,21 @@ TEST_F(ExitTest, SocketErrorLineGoesToStdoutOnly) {
       },
       testing::ExitedWithCode(1), "");
   EXPECT_EQ(read(outPath()), "ERROR: no number\n");
+}
+
+TEST_F(ExitTest, StdoutToAFileHoldsLinesAndStderrHoldsNothing) {
+  EXPECT_EXIT(
+      {
+        redirect(outPath(), errPath());
+        std::fputs("a whole line\n", stdout);
+        std::fputs("e", stderr);
+        struct stat out = {};
+        struct stat err = {};
+        fstat(STDOUT_FILENO, &out);
+        fstat(STDERR_FILENO, &err);
+        std::_Exit(out.st_size == 0 && err.st_size == 1 ? 0 : 3);
+      },
+      testing::ExitedWithCode(0), "");
 }
 
 TEST(StdoutLine, FailingWriteOrFlushIsIo) {

@@ -104,7 +104,8 @@ std::vector<std::string> roundOrder(SimTime limit, SimTime bounceAt, SimTime unt
       if (std::holds_alternative<VehicleStep>(entry.event) && k == bounceAt) {
         queue.insertEvent({entry.time, ExtraTelemetry{}});
       }
-      if (period(entry.event) > 0) queue.insertEvent({entry.time + period(entry.event), entry.event});
+      SimTime next = period(entry.event);
+      if (next > 0) queue.insertEvent({entry.time + next, entry.event});
     }
     instants.push_back(order);
   }

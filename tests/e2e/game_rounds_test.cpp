@@ -1,0 +1,226 @@
+// Whole games against the real server: a scripted client and the exact bytes it
+// receives, the result lines on stdout and the exit status.
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+
+#include <string>
+#include <vector>
+
+#include "e2e_support.h"
+
+namespace {
+
+// Rover: rear view 5, front view 10, top speed 10, turns 30 and 90.
+std::string mapText(const std::string& timeLimit, const std::string& craters,
+                    const std::string& boulders, const std::string& runs) {
+  return R"({"size": 100, "timeLimit": )" + timeLimit + R"(,
+  "vehicleParams": {"maxSpeed": 10, "accel": 4, "brake": 8, "turn": 30, "hardTurn": 90,
+                    "rotAccel": 360, "frontView": 10, "rearView": 5},
+  "martianParams": {"maxSpeed": 8, "accel": 3, "brake": 6, "turn": 30, "hardTurn": 80,
+                    "rotAccel": 240, "frontView": 20, "rearView": 5},
+  "craters": [)" + craters + R"(], "boulders": [)" + boulders + R"(], "runs": [)" + runs + "]}";
+}
+
+std::string run(const std::string& x, const std::string& y, const std::string& dir,
+                const std::string& enemies = "") {
+  return R"({"vehicle": {"x": )" + x + R"(, "y": )" + y + R"(, "dir": )" + dir +
+         R"(}, "enemies": [)" + enemies + "]}";
+}
+
+const std::string initPrefix = "I 100.000 100.000 ";
+const std::string initSuffix = " 5.000 10.000 10.000 30.0 90.0 ;";
+
+// One game: the server on a map, a connected client that has read the "I" message.
+struct Game {
+  explicit Game(const std::string& map)
+      : port(freePort()),
+        mapPath(dir.writeFile("map.json", map)),
+        server({"-p", std::to_string(port), mapPath}),
+        client(port) {}
+
+  /// The next message, up to and including its ";".
+  std::string next() { return client.readUntil(";"); }
+
+  int port;
+  TempDir dir;
+  std::string mapPath;
+  ServerProcess server;
+  TestClient client;
+};
+
+/// stderr without the end-of-process summary line that follows everything else.
+std::string withoutSummary(const std::string& err) {
+  std::size_t last = err.rfind("time: ");
+  if (last == std::string::npos || (last > 0 && err[last - 1] != '\n')) return err;
+  return err.substr(0, last);
+}
+
+std::string waiting(int port) {
+  return "waiting for client connection on port " + std::to_string(port) + "\n";
+}
+
+TEST(GameRounds, StillRoverRunsOutOfTime) {
+  Game game(mapText("300", "", "", run("-40", "25", "0")));
+  ASSERT_TRUE(game.client.connected());
+  EXPECT_EQ(game.next(), initPrefix + "300" + initSuffix);
+  std::string expected;
+  for (const char* t : {"0", "100", "200", "300"}) {
+    expected += std::string("T ") + t + " -- -40.000 25.000 0.0 0.000 ;";
+  }
+  expected += "E 300 400 ;";
+  EXPECT_EQ(game.client.readToEof(), expected);
+  EXPECT_TRUE(game.client.sawEof());
+  ServerResult result = game.server.wait();
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.out,
+            waiting(game.port) + "starting round\nRound 1: time limit exceeded; score = 400\n");
+}
+
+TEST(GameRounds, HitsEndTheRunWithTheirLetterAndScore) {
+  struct Case {
+    const char* what;
+    std::string craters, boulders, runs;
+    std::string messages;  // after the "I" message
+    std::string result;
+  };
+  const std::string home = "h 0.000 0.000 5.000 ";
+  const Case cases[] = {
+      {"home", "", "", run("2", "0", "180"),
+       "T 0 -- 2.000 0.000 180.0 0.000 " + home + ";S 10 ;E 10 10 ;",
+       "Round 1: reached home; score = 10\n"},
+      {"crater", R"({"x": 30, "y": 30, "r": 4})", "", run("30", "31", "0"),
+       "T 0 -- 30.000 31.000 0.0 0.000 c 30.000 30.000 4.000 ;C 10 ;E 10 10990 ;",
+       "Round 1: crashed into crater; score = 10990\n"},
+      {"Martian", "", "",
+       run("-30", "-30", "0", R"({"x": -29.5, "y": -30, "dir": 180, "speed": 0, "view": 30})"),
+       "T 0 -- -30.000 -30.000 0.0 0.000 m -29.500 -30.000 180.0 0.000 ;K 10 ;E 10 10590 ;",
+       "Round 1: killed by Martian; score = 10590\n"},
+  };
+  for (const Case& c : cases) {
+    Game game(mapText("5000", c.craters, c.boulders, c.runs));
+    ASSERT_TRUE(game.client.connected()) << c.what;
+    EXPECT_EQ(game.next(), initPrefix + "5000" + initSuffix) << c.what;
+    EXPECT_EQ(game.client.readToEof(), c.messages) << c.what;
+    ServerResult result = game.server.wait();
+    EXPECT_EQ(result.status, 0) << c.what;
+    EXPECT_EQ(result.out, waiting(game.port) + "starting round\n" + c.result) << c.what;
+    EXPECT_EQ(result.err.find("uncaught"), std::string::npos) << c.what;
+  }
+}
+
+TEST(GameRounds, BoulderBounceIsFollowedByTelemetryOfTheSameTime) {
+  Game game(mapText("100", "", R"({"x": -30, "y": 30.6, "r": 1})", run("-30", "30", "90")));
+  ASSERT_TRUE(game.client.connected());
+  game.next();
+  EXPECT_EQ(game.next(), "T 0 -- -30.000 30.000 90.0 0.000 b -30.000 30.600 1.000 ;");
+  EXPECT_EQ(game.next(), "B 10 ;");
+  std::string extra = game.next();
+  EXPECT_EQ(extra.substr(0, 5), "T 10 ") << extra;
+  std::string rest = game.client.readToEof();
+  EXPECT_EQ(rest.substr(rest.size() - 11), "E 100 200 ;");
+  EXPECT_EQ(game.server.wait().status, 0);
+}
+
+TEST(GameRounds, EveryRunOfTheMapIsARound) {
+  const std::string runs =
+      run("2", "0", "0") + "," + run("0", "3", "90") + "," + run("-1", "-1", "45");
+  Game game(mapText("5000", "", "", runs));
+  ASSERT_TRUE(game.client.connected());
+  const std::string home = "h 0.000 0.000 5.000 ;";
+  std::string expected = initPrefix + "5000" + initSuffix;
+  expected += "T 0 -- 2.000 0.000 0.0 0.000 " + home + "S 10 ;E 10 10 ;";
+  expected += "T 0 -- 0.000 3.000 90.0 0.000 " + home + "S 10 ;E 10 10 ;";
+  expected += "T 0 -- -1.000 -1.000 45.0 0.000 " + home + "S 10 ;E 10 10 ;";
+  EXPECT_EQ(game.client.readToEof(), expected);
+  ServerResult result = game.server.wait();
+  EXPECT_EQ(result.status, 0);
+  std::string out = waiting(game.port);
+  for (int round = 1; round <= 3; ++round) {
+    out += "starting round\nRound " + std::to_string(round) + ": reached home; score = 10\n";
+  }
+  EXPECT_EQ(result.out, out);
+}
+
+TEST(GameRounds, LongTelemetryArrivesWhole) {
+  // Sixty craters in view ahead of a rover that stands in home: a "T" of over 1200 bytes.
+  std::string craters;
+  std::string entries;
+  for (int i = 0; i < 60; ++i) {
+    double y = -2.95 + 0.1 * i;
+    char text[64];
+    std::snprintf(text, sizeof text, R"({"x": 7, "y": %.2f, "r": 0.01})", y);
+    craters += (i ? "," : "") + std::string(text);
+    std::snprintf(text, sizeof text, "c 7.000 %s%.3f 0.010 ", y < 0 ? "-" : "", y < 0 ? -y : y);
+    entries += text;
+  }
+  Game game(mapText("5000", craters, "", run("2", "0", "0")));
+  ASSERT_TRUE(game.client.connected());
+  game.next();
+  std::string telemetry = game.next();
+  EXPECT_GT(telemetry.size(), 1200u);
+  EXPECT_EQ(telemetry, "T 0 -- 2.000 0.000 0.0 0.000 h 0.000 0.000 5.000 " + entries + ";");
+  EXPECT_EQ(game.client.readToEof(), "S 10 ;E 10 10 ;");
+  EXPECT_EQ(game.server.wait().status, 0);
+}
+
+TEST(GameRounds, ClientLeavingMidRoundIsAFailure) {
+  for (bool halfClose : {false, true}) {
+    Game game(mapText("60000", "", "", run("-40", "25", "0")));
+    ASSERT_TRUE(game.client.connected());
+    game.next();
+    EXPECT_EQ(game.next(), "T 0 -- -40.000 25.000 0.0 0.000 ;");
+    if (halfClose) {
+      shutdown(game.client.fd(), SHUT_WR);
+    } else {
+      game.client.close();
+    }
+    ServerResult result = game.server.wait();
+    EXPECT_EQ(result.status, 1) << halfClose;
+    EXPECT_EQ(withoutSummary(result.err), "** FAILURE: EOF on socket\nuncaught exception: Fail\n")
+        << halfClose;
+    EXPECT_EQ(result.out, waiting(game.port) + "starting round\n") << halfClose;
+  }
+}
+
+TEST(GameRounds, CommandsSentBeforeARoundAreDroppedUpToTheBudget) {
+  {
+    Game game(mapText("100", "", "", run("-40", "25", "0")));
+    ASSERT_TRUE(game.client.connected());
+    game.next();
+    std::string commands;
+    for (int i = 0; i < 999; ++i) commands += "a;";
+    ASSERT_TRUE(game.client.send(commands));
+    EXPECT_EQ(game.client.readToEof(),
+              "T 0 -- -40.000 25.000 0.0 0.000 ;T 100 -- -40.000 25.000 0.0 0.000 ;E 100 200 ;");
+    EXPECT_EQ(game.server.wait().status, 0);
+  }
+  {
+    Game game(mapText("100", "", "", run("-40", "25", "0")));
+    ASSERT_TRUE(game.client.connected());
+    game.next();
+    std::string commands;
+    for (int i = 0; i < 1000; ++i) commands += "a;";
+    ASSERT_TRUE(game.client.send(commands));
+    EXPECT_EQ(game.client.readToEof(), "");
+    ServerResult result = game.server.wait();
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(withoutSummary(result.err),
+              "** FAILURE: excessive input\nuncaught exception: Fail\n");
+    EXPECT_EQ(result.out, waiting(game.port));
+  }
+}
+
+TEST(GameRounds, CommandsSteerTheRover) {
+  Game game(mapText("300", "", "", run("-40", "25", "0")));
+  ASSERT_TRUE(game.client.connected());
+  game.next();
+  EXPECT_EQ(game.next(), "T 0 -- -40.000 25.000 0.0 0.000 ;");
+  ASSERT_TRUE(game.client.send("a;l;"));
+  std::vector<std::string> later;
+  for (std::string m = game.next(); !m.empty() && m[0] == 'T'; m = game.next()) later.push_back(m);
+  ASSERT_FALSE(later.empty());
+  EXPECT_EQ(later.back().substr(0, 10), "T 300 al -");
+  EXPECT_EQ(game.server.wait().status, 0);
+}
+
+}  // namespace
