@@ -80,7 +80,9 @@ void exitProcess(int status) {
   std::fflush(stdout);
   std::fflush(stderr);
   if (summaryEnabled) writeAll(STDERR_FILENO, summaryLine());
-  std::exit(status);
+  // No atexit handlers: a library's clean-up (GLUT's calls the window's close
+  // callback) must not run our exit a second time with another status.
+  std::_Exit(status);
 }
 
 std::string_view exceptionName(const std::exception_ptr& error) {

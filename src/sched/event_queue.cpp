@@ -3,6 +3,7 @@
 #include <utility>
 
 struct EventQueue::Node {
+  explicit Node(QueueEntry&& first) : entry(std::move(first)) {}
   QueueEntry entry;
   std::unique_ptr<Node> left;
   std::unique_ptr<Node> right;
@@ -22,7 +23,7 @@ void insertInto(NodePtr& tree, QueueEntry entry) {
     std::swap(node.left, node.right);
     at = &node.left;
   }
-  *at = std::make_unique<EventQueue::Node>(EventQueue::Node{std::move(entry), nullptr, nullptr});
+  *at = std::make_unique<EventQueue::Node>(std::move(entry));
 }
 
 // Takes out the last node of the left spine, swapping the children of every node above it.

@@ -1,5 +1,6 @@
 // The server's entry point: command line, map, socket and client, then the game.
 #include <exception>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -11,12 +12,12 @@
 #include "sched/event_queue.h"
 #include "startup/command_line.h"
 #include "startup/listening.h"
-#include "startup/not_built.h"
 #include "startup/server_setup.h"
+#include "viewer/viewer.h"
 
 namespace {
 
-[[noreturn]] void serve(const std::vector<std::string>& words) {
+[[noreturn]] void serve(const char* programName, const std::vector<std::string>& words) {
   EventQueue queue;
   MonotonicClock clock;
 
@@ -25,7 +26,7 @@ namespace {
     writeStderr(usageText);
     exitProcess(1);
   }
-  if (options->windowMode) stopAtUnbuiltStep("window mode (-v)");
+  if (options->windowMode) startWindowSystem(programName, words);
 
   // The map is read and closed before any socket exists, so a bad map is
   // reported ahead of a busy port.
@@ -39,8 +40,7 @@ namespace {
   } catch (const SysErr& error) {
     reportSocketError(error);
   }
-  setUpServerState(std::move(world), clientSocket, listenSocket, options->windowMode, queue,
-                   clock);
+  setUpServerState(std::move(world), clientSocket, listenSocket, *options, queue, clock);
 }
 
 }  // namespace
@@ -48,7 +48,9 @@ namespace {
 int main(int argc, char** argv) {
   setUpProcess();
   try {
-    serve(std::vector<std::string>(argv + 1, argv + argc));
+    // A process may be started with no argument at all, not even its name.
+    const int first = argc > 0 ? 1 : 0;
+    serve(argc > 0 ? argv[0] : "", std::vector<std::string>(argv + first, argv + argc));
   } catch (...) {
     handleUncaughtException(std::current_exception());
   }

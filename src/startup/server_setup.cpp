@@ -6,10 +6,10 @@
 #include "sched/game.h"
 #include "sched/server_state.h"
 #include "startup/headless.h"
-#include "startup/not_built.h"
+#include "viewer/viewer.h"
 
-void setUpServerState(World world, int clientSocket, int listenSocket, bool windowMode,
-                      EventQueue& queue, Clock& clock) {
+void setUpServerState(World world, int clientSocket, int listenSocket,
+                      const CommandLineOptions& options, EventQueue& queue, Clock& clock) {
   // Lives in this frame, which never returns: the scheduler keeps references into it.
   ServerState state{
       .world = std::move(world),
@@ -25,7 +25,10 @@ void setUpServerState(World world, int clientSocket, int listenSocket, bool wind
       .runState = std::nullopt,
   };
   enableExitSummary();
-  if (windowMode) stopAtUnbuiltStep("window mode (-v)");
+  if (options.windowMode) {
+    setUpWindow(state, options.mapFile);
+    runWindowLoop(state, queue, clock);
+  }
   startGame(state, true, queue, clock);
   runHeadless(state, queue, clock);
 }

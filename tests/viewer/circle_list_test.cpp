@@ -8,10 +8,6 @@
 
 namespace {
 
-struct Vertices {
-  std::vector<FloatPair> points;
-};
-
 // The vertex2f arguments of a recorded list, in order.
 std::vector<FloatPair> vertices(const RecordingGl& gl) {
   std::vector<FloatPair> points;

@@ -1,0 +1,350 @@
+// The real server with -v under a private Xvfb: the window, its first picture,
+// the status text, and the three ways the window ends the process.
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "e2e_support.h"
+
+// Last: Xlib's macros (Bool, Status, None) must not reach the headers above.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/keysym.h>
+
+namespace {
+
+constexpr const char* xvfbPath = "/usr/bin/Xvfb";
+
+// The map: size 60, so the 600-pixel field shows 10 pixels per world unit.
+std::string mapText(int timeLimit) {
+  return R"({
+  "size": 60, "timeLimit": )" + std::to_string(timeLimit) + R"(,
+  "vehicleParams": {"maxSpeed": 10, "accel": 5, "brake": 10, "turn": 30, "hardTurn": 90,
+                    "rotAccel": 360, "frontView": 3, "rearView": 1},
+  "martianParams": {"maxSpeed": 6, "accel": 3, "brake": 6, "turn": 30, "hardTurn": 80,
+                    "rotAccel": 240, "frontView": 20, "rearView": 5},
+  "craters": [{"x": -15, "y": 10, "r": 3}], "boulders": [],
+  "runs": [{"vehicle": {"x": 20, "y": -20, "dir": 0}, "enemies": []}]
+})";
+}
+
+const char* const windowTitle = "Low-res Quelmar (1.2) -- map.json";
+
+// Libx11 is opened at run time, so the test binary links nothing of X.
+struct Xlib {
+  void* handle = nullptr;
+  decltype(&XOpenDisplay) openDisplay = nullptr;
+  decltype(&XCloseDisplay) closeDisplay = nullptr;
+  decltype(&XQueryTree) queryTree = nullptr;
+  decltype(&XFetchName) fetchName = nullptr;
+  decltype(&XFree) free = nullptr;
+  decltype(&XGetWindowAttributes) getWindowAttributes = nullptr;
+  decltype(&XGetImage) getImage = nullptr;
+  decltype(&XSendEvent) sendEvent = nullptr;
+  decltype(&XInternAtom) internAtom = nullptr;
+  decltype(&XKeysymToKeycode) keysymToKeycode = nullptr;
+  decltype(&XFlush) flush = nullptr;
+  decltype(&XSetErrorHandler) setErrorHandler = nullptr;
+
+  bool load() {
+    handle = dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
+    if (handle == nullptr) return false;
+    return bind(openDisplay, "XOpenDisplay") && bind(closeDisplay, "XCloseDisplay") &&
+           bind(queryTree, "XQueryTree") && bind(fetchName, "XFetchName") &&
+           bind(free, "XFree") && bind(getWindowAttributes, "XGetWindowAttributes") &&
+           bind(getImage, "XGetImage") && bind(sendEvent, "XSendEvent") &&
+           bind(internAtom, "XInternAtom") && bind(keysymToKeycode, "XKeysymToKeycode") &&
+           bind(flush, "XFlush") && bind(setErrorHandler, "XSetErrorHandler");
+  }
+  template <typename F>
+  bool bind(F& function, const char* name) {
+    function = reinterpret_cast<F>(dlsym(handle, name));
+    return function != nullptr;
+  }
+};
+
+struct Rgb {
+  int red, green, blue;
+};
+
+void PrintTo(const Rgb& c, std::ostream* os) {
+  *os << "(" << c.red << ", " << c.green << ", " << c.blue << ")";
+}
+
+MATCHER_P3(NearColour, red, green, blue, "") {
+  return std::abs(arg.red - red) <= 2 && std::abs(arg.green - green) <= 2 &&
+         std::abs(arg.blue - blue) <= 2;
+}
+
+/// A window snapshot with its pixels as (red, green, blue) bytes.
+class Snapshot {
+ public:
+  Snapshot(int width, int height, std::vector<Rgb> pixels)
+      : width_(width), height_(height), pixels_(std::move(pixels)) {}
+  /// (-1, -1, -1) outside the picture, as in an empty one.
+  Rgb at(int x, int y) const {
+    if (x < 0 || y < 0 || x >= width_ || y >= height_) return {-1, -1, -1};
+    return pixels_[static_cast<std::size_t>(y * width_ + x)];
+  }
+  /// The pixel under world point (x, y) of a 60-unit world in the field viewport.
+  Rgb atWorld(double x, double y) const {
+    const int column = 2 + static_cast<int>((x + 30.0) * 10.0);
+    const int rowFromBottom = 2 + static_cast<int>((y + 30.0) * 10.0);
+    return at(column, height_ - 1 - rowFromBottom);
+  }
+  /// Pixels of the status text's colour in the column right of the field.
+  int textPixels() const {
+    int count = 0;
+    for (int y = 0; y < height_; ++y) {
+      for (int x = 603; x < width_; ++x) {
+        const Rgb c = at(x, y);
+        if (c.red < 30 && std::abs(c.green - 204) < 30 && c.blue > 225) ++count;
+      }
+    }
+    return count;
+  }
+
+ private:
+  int width_, height_;
+  std::vector<Rgb> pixels_;
+};
+
+int maskShift(unsigned long mask) {
+  int shift = 0;
+  while (mask != 0 && (mask & 1) == 0) {
+    mask >>= 1;
+    ++shift;
+  }
+  return shift;
+}
+
+/// A private X server for this test program, on a display number it picks itself.
+class ViewerWindowTest : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    if (access(xvfbPath, X_OK) != 0 || !xlib_.load()) return;
+    int fds[2];
+    if (pipe(fds) != 0) return;
+    xvfbPid_ = fork();
+    if (xvfbPid_ == 0) {
+      close(fds[0]);
+      const int devNull = open("/dev/null", O_WRONLY);
+      dup2(devNull, STDOUT_FILENO);
+      dup2(devNull, STDERR_FILENO);
+      const std::string fd = std::to_string(fds[1]);
+      execl(xvfbPath, "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24",
+            "-nolisten", "tcp", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(fds[1]);
+    std::string number;
+    pollfd readable{fds[0], POLLIN, 0};
+    char c = 0;
+    while (poll(&readable, 1, 20'000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+    close(fds[0]);
+    if (number.empty()) return;
+    display_ = ":" + number;
+    setenv("DISPLAY", display_.c_str(), 1);  // the servers under test inherit it
+  }
+  static void TearDownTestSuite() {
+    if (xvfbPid_ <= 0) return;
+    kill(xvfbPid_, SIGTERM);
+    waitpid(xvfbPid_, nullptr, 0);
+    xvfbPid_ = -1;
+  }
+
+  void SetUp() override {
+    if (display_.empty()) GTEST_SKIP() << "no Xvfb to run the window on";
+    x_ = xlib_.openDisplay(display_.c_str());
+    ASSERT_NE(x_, nullptr);
+    // A grab that races the window's mapping fails; the caller polls again.
+    xlib_.setErrorHandler([](Display*, XErrorEvent*) { return 0; });
+  }
+  void TearDown() override {
+    if (x_ != nullptr) xlib_.closeDisplay(x_);
+  }
+
+  /// Starts the server on `map`, connects, and waits for the first telemetry (the round has begun).
+  void startGame(int timeLimit) {
+    dir_.writeFile("map.json", mapText(timeLimit));
+    port_ = freePort();
+    server_.emplace(std::vector<std::string>{"-v", "-p", std::to_string(port_), "map.json"},
+                    dir_.path());
+    ASSERT_TRUE(server_->waitForStdout("waiting for client connection on port "));
+    client_.emplace(port_);
+    ASSERT_TRUE(client_->connected());
+    ASSERT_THAT(client_->readUntil(";"), testing::StartsWith("I "));
+    ASSERT_THAT(client_->readUntil(";"), testing::StartsWith("T "));
+  }
+
+  /// The server's window, found by its title among the root's children.
+  Window findWindow() {
+    for (int attempt = 0; attempt < 200; ++attempt) {
+      Window root = 0, parent = 0;
+      Window* children = nullptr;
+      unsigned count = 0;
+      if (xlib_.queryTree(x_, DefaultRootWindow(x_), &root, &parent, &children, &count) != 0) {
+        Window found = 0;
+        for (unsigned i = 0; i < count && found == 0; ++i) {
+          char* name = nullptr;
+          if (xlib_.fetchName(x_, children[i], &name) != 0 && name != nullptr) {
+            if (std::string(name) == windowTitle) found = children[i];
+            xlib_.free(name);
+          }
+        }
+        if (children != nullptr) xlib_.free(children);
+        if (found != 0) return found;
+      }
+      std::this_thread::sleep_for(50ms);
+    }
+    return 0;
+  }
+
+  Snapshot snapshot(Window window) {
+    XWindowAttributes attributes{};
+    if (xlib_.getWindowAttributes(x_, window, &attributes) == 0 ||
+        attributes.map_state != IsViewable) {
+      return Snapshot(0, 0, {});
+    }
+    XImage* image = xlib_.getImage(x_, window, 0, 0, static_cast<unsigned>(attributes.width),
+                                   static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
+    std::vector<Rgb> pixels;
+    if (image == nullptr) return Snapshot(0, 0, {});
+    const int redShift = maskShift(image->red_mask);
+    const int greenShift = maskShift(image->green_mask);
+    const int blueShift = maskShift(image->blue_mask);
+    for (int y = 0; y < attributes.height; ++y) {
+      for (int x = 0; x < attributes.width; ++x) {
+        const unsigned long pixel = XGetPixel(image, x, y);
+        pixels.push_back({static_cast<int>((pixel & image->red_mask) >> redShift),
+                          static_cast<int>((pixel & image->green_mask) >> greenShift),
+                          static_cast<int>((pixel & image->blue_mask) >> blueShift)});
+      }
+    }
+    XDestroyImage(image);
+    return Snapshot(attributes.width, attributes.height, std::move(pixels));
+  }
+
+  /// Polls the window until `ready` holds for a snapshot (or the time runs out).
+  template <typename Ready>
+  Snapshot waitForPicture(Window window, Ready ready) {
+    for (int attempt = 0; attempt < 200; ++attempt) {
+      Snapshot shot = snapshot(window);
+      if (ready(shot)) return shot;
+      std::this_thread::sleep_for(50ms);
+    }
+    return snapshot(window);
+  }
+
+  void pressKey(Window window, KeySym key) {
+    XKeyEvent event{};
+    event.type = KeyPress;
+    event.display = x_;
+    event.window = window;
+    event.root = DefaultRootWindow(x_);
+    event.same_screen = True;
+    event.keycode = xlib_.keysymToKeycode(x_, key);
+    xlib_.sendEvent(x_, window, True, KeyPressMask, reinterpret_cast<XEvent*>(&event));
+    xlib_.flush(x_);
+  }
+
+  /// What a window manager sends when the user closes the window.
+  void closeFromWindowManager(Window window) {
+    XClientMessageEvent event{};
+    event.type = ClientMessage;
+    event.window = window;
+    event.message_type = xlib_.internAtom(x_, "WM_PROTOCOLS", False);
+    event.format = 32;
+    event.data.l[0] = static_cast<long>(xlib_.internAtom(x_, "WM_DELETE_WINDOW", False));
+    event.data.l[1] = CurrentTime;
+    xlib_.sendEvent(x_, window, False, NoEventMask, reinterpret_cast<XEvent*>(&event));
+    xlib_.flush(x_);
+  }
+
+  static inline Xlib xlib_;
+  static inline pid_t xvfbPid_ = -1;
+  static inline std::string display_;
+  Display* x_ = nullptr;
+  TempDir dir_;
+  int port_ = 0;
+  std::optional<ServerProcess> server_;
+  std::optional<TestClient> client_;
+};
+
+TEST_F(ViewerWindowTest, WindowShowsTheRoundAndQEndsTheProcessWithZero) {
+  startGame(60'000);
+  const Window window = findWindow();
+  ASSERT_NE(window, 0U) << "no window titled " << windowTitle;
+  XWindowAttributes attributes{};
+  xlib_.getWindowAttributes(x_, window, &attributes);
+  EXPECT_EQ(attributes.width, 854);
+  EXPECT_EQ(attributes.height, 604);
+
+  // The first frames after the round start show the home; wait for one of them.
+  const Snapshot shot = waitForPicture(window, [](const Snapshot& s) {
+    return s.textPixels() > 0 && s.atWorld(0.0, 0.0).green > 250;
+  });
+  EXPECT_THAT(shot.atWorld(0.0, 0.0), NearColour(0, 255, 0)) << "home";
+  EXPECT_THAT(shot.atWorld(4.0, 1.0), NearColour(0, 255, 0)) << "home, near its rim";
+  EXPECT_THAT(shot.atWorld(-15.0, 10.0), NearColour(128, 64, 0)) << "crater";
+  EXPECT_THAT(shot.atWorld(-13.0, 11.0), NearColour(128, 64, 0)) << "crater, near its rim";
+  EXPECT_THAT(shot.atWorld(-20.0, -20.0), NearColour(191, 191, 191)) << "field";
+  EXPECT_THAT(shot.atWorld(-15.0, 14.0), NearColour(191, 191, 191)) << "field above the crater";
+  EXPECT_THAT(shot.atWorld(22.5, -20.0), NearColour(255, 255, 255)) << "field of view";
+  EXPECT_THAT(shot.at(700, 500), NearColour(0, 0, 0)) << "beside the field";
+  EXPECT_GT(shot.textPixels(), 0) << "status text";
+
+  pressKey(window, XK_q);
+  const ServerResult result = server_->wait();
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.out, "waiting for client connection on port " + std::to_string(port_) + "\n");
+  EXPECT_EQ(client_->readToEof(), "") << "nothing more is sent before the close";
+  EXPECT_TRUE(client_->sawEof());
+}
+
+TEST_F(ViewerWindowTest, StatusTextChangesAfterTheRunAndTheWindowCloseEndsLikeQ) {
+  startGame(500);
+  const Window window = findWindow();
+  ASSERT_NE(window, 0U);
+  const int during = waitForPicture(window, [](const Snapshot& s) {
+                       return s.textPixels() > 0;
+                     }).textPixels();
+  ASSERT_TRUE(server_->waitForStdout("Round 1: time limit exceeded; score = 600\n"));
+  // "Run 1: time limit exceeded; score = 600" is far longer than "Run 1: 0.3 sec".
+  const int after = waitForPicture(window, [&](const Snapshot& s) {
+                      return s.textPixels() > 2 * during;
+                    }).textPixels();
+  EXPECT_GT(after, 2 * during);
+  EXPECT_TRUE(server_->running()) << "the window stays after the last run";
+
+  closeFromWindowManager(window);
+  const ServerResult result = server_->wait();
+  EXPECT_EQ(result.status, 0);
+  EXPECT_THAT(client_->readToEof(), testing::HasSubstr("E 500 600"));
+  EXPECT_TRUE(client_->sawEof());
+}
+
+TEST_F(ViewerWindowTest, FailureInTheIdleCallbackIsReportedWithStatusOne) {
+  startGame(60'000);
+  ASSERT_TRUE(client_->send("x;"));
+  const ServerResult result = server_->wait();
+  EXPECT_EQ(result.status, 1);
+  EXPECT_THAT(result.err, testing::StartsWith("** FAILURE: illegal command \"x\"\n"
+                                              "GLUT callback raised Fail\n"
+                                              "unhandled exception: Fail: illegal command \"x\"\n"));
+}
+
+}  // namespace
