@@ -31,10 +31,10 @@ void announceRoundStart(const DisplayMode& mode, const std::vector<TrackedObject
 std::vector<MartianRef> buildRoundMartians(const RunSpec& run, const World& world) {
   std::vector<MartianRef> martians;
   martians.reserve(run.martians.size());
-  for (const MartianSpec& spec : run.martians) {
-    Behaviour behaviour = findBehaviour(spec.behaviour);
+  for (const MartianSpec& martianSpec : run.martians) {
+    Behaviour behaviour = findBehaviour(martianSpec.behaviour);
     martians.push_back(std::make_shared<Martian>(Martian{
-        spec.view, spec.index, spec.pose, idleControl, makeBehaviourState(behaviour, world)}));
+        martianSpec.view, martianSpec.index, martianSpec.pose, idleControl, makeBehaviourState(behaviour, world)}));
   }
   return martians;
 }

@@ -7,7 +7,7 @@
 #include "sched/event_queue.h"
 #include "sched/server_state.h"
 
-/// One Martian per spec of `run`, in order, each at its spec's pose with idle
+/// One Martian per MartianSpec of `run`, in order, each at its MartianSpec's pose with idle
 /// controls. An unknown behaviour name fails before anything is returned.
 std::vector<MartianRef> buildRoundMartians(const RunSpec& run, const World& world);
 

@@ -296,9 +296,9 @@ TEST_F(GameTest, CommandsBeforeTheRoundAreDropped) {
 }
 
 TEST_F(GameTest, UnknownBehaviourFailsTheRoundStart) {
-  MartianSpec spec;
-  spec.behaviour = "Wander";
-  state_.world.runs[0].martians = {spec};
+  MartianSpec martianSpec;
+  martianSpec.behaviour = "Wander";
+  state_.world.runs[0].martians = {martianSpec};
   start();
   state_.displayMode = TextTrace{};
   testing::internal::CaptureStdout();

@@ -20,9 +20,9 @@ TEST(RoundStart, TrackedObjectsAreMartiansThenObstaclesWithClearFlags) {
   world.obstacles = {homeBase, p, q, r};
   RunSpec run;
   for (int i = 0; i < 2; ++i) {
-    MartianSpec spec{1.5, i, "wander", Pose{}};
-    spec.pose.pos = {static_cast<double>(i), 0.0};
-    run.martians.push_back(spec);
+    MartianSpec martianSpec{1.5, i, "wander", Pose{}};
+    martianSpec.pose.pos = {static_cast<double>(i), 0.0};
+    run.martians.push_back(martianSpec);
   }
   std::vector<MartianRef> martians = buildRoundMartians(run, world);
   ASSERT_EQ(martians.size(), 2u);
