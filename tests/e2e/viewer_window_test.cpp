@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -142,6 +143,7 @@ class ViewerWindowTest : public testing::Test {
     if (pipe(fds) != 0) return;
     xvfbPid_ = fork();
     if (xvfbPid_ == 0) {
+      prctl(PR_SET_PDEATHSIG, SIGTERM);  // no X server outlives a test program that crashed
       close(fds[0]);
       const int devNull = open("/dev/null", O_WRONLY);
       dup2(devNull, STDOUT_FILENO);
