@@ -15,7 +15,7 @@ double sign(double a) {
 }
 
 struct LookAheadCircle {
-  Circle operator()(const Home&) const { return {homeRadius + martianRadius, origin}; }
+  Circle operator()(const Home&) const { return {homeCircle.radius + martianRadius, origin}; }
   Circle operator()(const Boulder& b) const {
     return {b.circle.radius + martianRadius, b.circle.centre};
   }

@@ -26,7 +26,6 @@ constexpr double minSteerSpeed = 0.1;
 constexpr double brakeMargin = 1.5;
 constexpr double accelDeadZone = 0.01;
 constexpr double lookAheadTime = 5.0;
-constexpr double homeRadius = 5.0;
 constexpr double avoidClearance = 0.1;
 constexpr double avoidWeight = 10.0;
 

@@ -3,7 +3,7 @@
 #include <optional>
 
 #include "mapfile/world.h"
-#include "martians/steering.h"  // martianRadius, homeRadius
+#include "martians/martian.h"  // martianRadius
 
 constexpr double roverRadius = 0.5;
 constexpr double bounceFactor = 1.5;

@@ -123,7 +123,7 @@ TEST(BounceOffWalls, LowSpeedLeavesAShortOrZeroDirection) {
 TEST(BounceOffCircle, MartianOffHomeEndsClearOfIt) {
   const double r = -90.0 * std::numbers::pi / 180.0;
   const Pose start{1.0, 12.0, -90.0, {0.0, 5.3}, {std::cos(r), std::sin(r)}};
-  ASSERT_TRUE(circlesTouch(start.pos, martianRadius, origin, homeRadius));
+  ASSERT_TRUE(circlesTouch(start.pos, martianRadius, origin, homeCircle.radius));
   const Pose bounced = bounceOffCircle(start, martianRadius, homeCircle);
   EXPECT_DOUBLE_EQ(bounced.speed, 0.5);
   EXPECT_NEAR(bounced.heading, 90.0, 1e-12);
