@@ -115,8 +115,10 @@ SteeringPair steerAroundObstacle(const Circle& circle, const Pose& pose, const A
   const double dy = circle.centre.y - pose.pos.y;
   const double d = length(dx, dy);
   const double s = (circle.radius + avoidClearance) / d;
-  const double half =
-      (s >= -1.0 && s <= 1.0) ? std::asin(s) * 180.0 / params.pi : params.outsideHalfAngle;
+  // The arcsine in its atan2 form, which rounds differently from std::asin.
+  const double half = (s >= -1.0 && s <= 1.0)
+                          ? std::atan2(s, std::sqrt(1.0 - s * s)) * 180.0 / params.pi
+                          : params.outsideHalfAngle;
   const double bearing = std::atan2(dy, dx) * 180.0 / params.piAgain;
   // Normalised so that the side chosen does not depend on where the ±180 seam lies.
   const double rel = normaliseHeading(pose.heading - bearing);

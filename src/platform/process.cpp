@@ -69,7 +69,10 @@ void setUpProcess() {
   if (isatty(STDOUT_FILENO)) {
     std::setvbuf(stdout, nullptr, _IOLBF, BUFSIZ);
   } else {
-    std::setvbuf(stdout, nullptr, _IOFBF, 4096);
+    // Without a buffer of our own the C library ignores the size and takes the
+    // destination's block size.
+    static char stdoutBuffer[4096];
+    std::setvbuf(stdout, stdoutBuffer, _IOFBF, sizeof stdoutBuffer);
   }
   clock_gettime(CLOCK_MONOTONIC, &processStart);
 }

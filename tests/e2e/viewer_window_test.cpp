@@ -336,14 +336,18 @@ TEST_F(ViewerWindowTest, WindowShowsTheRoundAndQEndsTheProcessWithZero) {
 }
 
 TEST_F(ViewerWindowTest, StatusTextChangesAfterTheRunAndTheWindowCloseEndsLikeQ) {
-  startGame(500);
+  // Long enough that the first picture surely shows the run in progress, even on a
+  // loaded machine.
+  startGame(2'000);
   const Window window = findWindow();
   ASSERT_NE(window, 0U);
   const int during = waitForPicture(window, [](const Snapshot& s) {
                        return s.textPixels() > 0;
                      }).textPixels();
-  ASSERT_TRUE(server_->waitForStdout("Round 1: time limit exceeded; score = 600\n"));
-  // "Run 1: time limit exceeded; score = 600" is far longer than "Run 1: 0.3 sec".
+  ASSERT_EQ(server_->stdoutSoFar().find("Round 1"), std::string::npos)
+      << "the picture of the run in progress came too late";
+  ASSERT_TRUE(server_->waitForStdout("Round 1: time limit exceeded; score = 2100\n"));
+  // "Run 1: time limit exceeded; score = 2100" is far longer than "Run 1: 0.3 sec".
   const int after = waitForPicture(window, [&](const Snapshot& s) {
                       return s.textPixels() > 2 * during;
                     }).textPixels();
@@ -353,7 +357,7 @@ TEST_F(ViewerWindowTest, StatusTextChangesAfterTheRunAndTheWindowCloseEndsLikeQ)
   closeFromWindowManager(window);
   const ServerResult result = server_->wait();
   EXPECT_EQ(result.status, 0);
-  EXPECT_THAT(client_->readToEof(), testing::HasSubstr("E 500 600"));
+  EXPECT_THAT(client_->readToEof(), testing::HasSubstr("E 2000 2100"));
   EXPECT_TRUE(client_->sawEof());
 }
 

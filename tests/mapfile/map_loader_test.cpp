@@ -5,10 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <string>
+#include <variant>
 
 #include "mapfile/heading.h"
 #include "platform/errors.h"
@@ -167,6 +171,41 @@ TEST(ExampleMap, Loads) {
   const World world = loadMap(MAPS_DIR "/example.json");
   EXPECT_EQ(100.0, world.halfSize);
   EXPECT_GE(world.runs.size(), 3u);
+}
+
+// A playable start: every body inside the walls and clear of every obstacle, and no
+// Martian close enough to the rover to catch it before it can move.
+TEST(ExampleMap, StartsAreClear) {
+  const double clearance = 2.0;    // well above the bodies' radii
+  const double roverSpace = 20.0;  // between the rover and each Martian
+  const World world = loadMap(MAPS_DIR "/example.json");
+  const auto distance = [](Vec2 a, Vec2 b) { return std::hypot(a.x - b.x, a.y - b.y); };
+  const auto expectClear = [&](Vec2 pos, const std::string& what) {
+    EXPECT_LT(std::max(std::abs(pos.x), std::abs(pos.y)), world.halfSize - clearance) << what;
+    for (const Obstacle& obstacle : world.obstacles) {
+      const Circle circle = std::visit(
+          [](const auto& o) {
+            if constexpr (requires { o.circle; }) {
+              return o.circle;
+            } else {
+              return Circle{o.radius, o.centre};
+            }
+          },
+          obstacle);
+      EXPECT_GT(distance(pos, circle.centre), circle.radius + clearance)
+          << what << " overlaps the obstacle at (" << circle.centre.x << ", " << circle.centre.y << ")";
+    }
+  };
+  for (std::size_t r = 0; r < world.runs.size(); ++r) {
+    const RunSpec& run = world.runs[r];
+    const std::string runName = "run " + std::to_string(r + 1);
+    expectClear(run.vehicle.pos, runName + " rover");
+    for (const MartianSpec& martian : run.martians) {
+      const std::string what = runName + " Martian " + std::to_string(martian.index);
+      expectClear(martian.pose.pos, what);
+      EXPECT_GT(distance(martian.pose.pos, run.vehicle.pos), roverSpace) << what;
+    }
+  }
 }
 
 }  // namespace

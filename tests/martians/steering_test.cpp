@@ -171,6 +171,15 @@ TEST(SteerAroundObstacle, TangentOnTheFarSide) {
   }
 }
 
+// The arcsine is taken as atan2(s, √(1 − s²)); std::asin differs from it in the
+// last bit for about one argument in five, and does for this one (s = 0.3).
+TEST(SteerAroundObstacle, HalfAngleIsTheArcsineAsAtan2) {
+  const double s = (1.4 + avoidClearance) / 5.0;
+  const double half = std::atan2(s, std::sqrt(1.0 - s * s)) * 180.0 / std::numbers::pi;
+  const SteeringPair got = steerAroundObstacle({1.4, {5, 0}}, poseAt(0, 0, 0, 5), avoid);
+  EXPECT_EQ(got.angle, half);
+}
+
 // Headings on either side of the ±180 seam, obstacle 10° to one side: the
 // choice of side must not depend on where the seam lies.
 TEST(SteerAroundObstacle, MirrorImagesAcrossTheSeam) {

@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <stdio_ext.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -126,6 +128,18 @@ TEST_F(ExitTest, StdoutToAFileHoldsLinesAndStderrHoldsNothing) {
         fstat(STDOUT_FILENO, &out);
         fstat(STDERR_FILENO, &err);
         std::_Exit(out.st_size == 0 && err.st_size == 1 ? 0 : 3);
+      },
+      testing::ExitedWithCode(0), "");
+}
+
+TEST(ProcessSetUp, StdoutOffATerminalIsBufferedIn4096ByteBlocks) {
+  // A /proc file reports a block size of 1024, so the stream's own choice would differ.
+  EXPECT_EXIT(
+      {
+        // Reopened, so the stream holds no buffer yet, as at a process's start.
+        if (std::freopen("/proc/self/comm", "w", stdout) == nullptr) std::_Exit(2);
+        setUpProcess();
+        std::_Exit(fileno(stdout) == STDOUT_FILENO && __fbufsize(stdout) == 4096 && __flbf(stdout) == 0 ? 0 : 3);
       },
       testing::ExitedWithCode(0), "");
 }
