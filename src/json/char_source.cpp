@@ -3,9 +3,9 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 
 #include "platform/errors.h"
+#include "platform/text.h"
 
 namespace {
 constexpr std::size_t chunkSize = 4096;
@@ -16,10 +16,7 @@ bool CharSource::hasByte(std::size_t pos) {
     char chunk[chunkSize];
     ssize_t got = ::read(fd_, chunk, chunkSize);
     if (got < 0 && errno == EINTR) continue;
-    if (got < 0) {
-      int err = errno;
-      throw IoError("map file", "read", std::strerror(err));
-    }
+    if (got < 0) throw IoError("map file", "read", errnoText(errno));
     // End of input is final: the file is not asked again.
     if (got == 0) atEnd_ = true;
     bytes_.append(chunk, static_cast<std::size_t>(got));

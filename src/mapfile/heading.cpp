@@ -1,6 +1,7 @@
 #include "mapfile/heading.h"
 
 #include <cmath>
+#include <numbers>
 
 // Defined as repeated whole turns until the heading lies in [-180, 180]; fmod is
 // exact, so taking the remainder first gives the same value in a bounded number of
@@ -15,7 +16,7 @@ double normaliseHeading(double heading) {
 }
 
 Vec2 headingVector(double heading) {
-  const double angle = heading * 3.141592653589793 / 180.0;
+  const double angle = heading * std::numbers::pi / 180.0;
   const double cosine = std::cos(angle);
   const double sine = std::sin(angle);
   // Written as the turn of (1, 0) so that the zeros carry the turn's signs.

@@ -4,11 +4,11 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 #include <utility>
 
 #include "mapfile/map_decoding.h"
 #include "platform/errors.h"
+#include "platform/text.h"
 
 namespace {
 
@@ -49,7 +49,7 @@ World loadMap(const std::string& fileName) {
   // The system would stop the name at a zero byte and open another file.
   if (fileName.find('\0') != std::string::npos) throw IoError(fileName, "openIn", "bad name");
   const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) throw IoError(fileName, "openIn", std::strerror(errno));
+  if (fd < 0) throw IoError(fileName, "openIn", errnoText(errno));
   JsonValue value;
   try {
     value = parseJsonValue(fd);
@@ -57,7 +57,7 @@ World loadMap(const std::string& fileName) {
     ::close(fd);
     throw;
   }
-  if (::close(fd) != 0) throw IoError(fileName, "closeIn", std::strerror(errno));
+  if (::close(fd) != 0) throw IoError(fileName, "closeIn", errnoText(errno));
   const auto* map = std::get_if<JsonObject>(&value.node);
   if (map == nullptr) throw Failure("the map is not a JSON object");
   return decodeMap(*map);

@@ -89,7 +89,7 @@ struct TrackedObject {
 
 inline constexpr Vec2 origin{0.0, 0.0};
 inline constexpr Circle homeCircle{5.0, origin};
-inline const Obstacle homeBase = Home{5.0, origin};
+inline const Obstacle homeBase = Home{homeCircle.radius, homeCircle.centre};
 inline constexpr ControlState idleControl{0, 0};
 
 struct World {

@@ -1,5 +1,6 @@
 #include "martians/behaviours.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <numbers>
@@ -88,9 +89,7 @@ ControlState wanderStep(const Martian& martian, WanderState& state, const World&
   const double dist = distance(rover, m.pos);
   const double x = drawUnit(random);
   const double a = state.wanderAngle + (-wanderTurnStep + (wanderTurnStep - (-wanderTurnStep)) * x);
-  state.wanderAngle = a < -wanderAngleLimit ? -wanderAngleLimit
-                      : a > wanderAngleLimit ? wanderAngleLimit
-                                             : a;
+  state.wanderAngle = std::clamp(a, -wanderAngleLimit, wanderAngleLimit);
   const double r = state.wanderAngle * std::numbers::pi / 180.0;
   const Vec2 d = m.dirVec;
   const Vec2 target{m.pos.x + d.x + (d.x * std::cos(r) - d.y * std::sin(r)),

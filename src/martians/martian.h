@@ -24,9 +24,9 @@ struct SteerParams {
 };
 
 struct AvoidParams {
-  double pi = 0.0;
-  double outsideHalfAngle = 0.0;  // the half-angle taken when the arcsine has no value (NaN)
-  double piAgain = 0.0;
+  double halfAnglePi = 0.0;
+  double outOfRangeAngle = 0.0;  // the half-angle taken when the arcsine has no value (NaN)
+  double bearingPi = 0.0;
   TurnTimeParams turnTime;
 };
 

@@ -117,9 +117,9 @@ SteeringPair steerAroundObstacle(const Circle& circle, const Pose& pose, const A
   const double s = (circle.radius + avoidClearance) / d;
   // The arcsine in its atan2 form, which rounds differently from std::asin.
   const double half = (s >= -1.0 && s <= 1.0)
-                          ? std::atan2(s, std::sqrt(1.0 - s * s)) * 180.0 / params.pi
-                          : params.outsideHalfAngle;
-  const double bearing = std::atan2(dy, dx) * 180.0 / params.piAgain;
+                          ? std::atan2(s, std::sqrt(1.0 - s * s)) * 180.0 / params.halfAnglePi
+                          : params.outOfRangeAngle;
+  const double bearing = std::atan2(dy, dx) * 180.0 / params.bearingPi;
   // Normalised so that the side chosen does not depend on where the ±180 seam lies.
   const double rel = normaliseHeading(pose.heading - bearing);
   const double angle = rel < 0.0 ? -(rel + half) : half - rel;

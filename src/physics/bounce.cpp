@@ -33,11 +33,7 @@ Pose applyBounce(const Pose& pose, Vec2 normal, double penetration) {
   const double k = -bounceFactor * (normal.x * vel.x + normal.y * vel.y);
   const Vec2 bounced{vel.x + k * normal.x, vel.y + k * normal.y};
   const double speed = std::sqrt(bounced.x * bounced.x + bounced.y * bounced.y);
-  Vec2 dir = bounced;
-  if (!(speed < normaliseThreshold)) {
-    const double inv = 1.0 / speed;
-    dir = Vec2{bounced.x * inv, bounced.y * inv};
-  }
+  const Vec2 dir = normaliseOrKeep(bounced);
   const double heading = normaliseHeading(std::atan2(dir.y, dir.x) * 180.0 / std::numbers::pi);
   const double push = penetration + bounceMargin;
   const Vec2 pos{pose.pos.x + push * normal.x, pose.pos.y + push * normal.y};

@@ -10,18 +10,15 @@ enum class Contact { None, Bounced, InCrater };
 Contact touchFirstObstacle(Martian& martian, const std::vector<Obstacle>& obstacles) {
   const Pose pose = martian.pose;
   for (const Obstacle& obstacle : obstacles) {
-    if (std::holds_alternative<Home>(obstacle)) {
-      if (!circlesTouch(pose.pos, martianRadius, homeCircle.centre, homeCircle.radius)) continue;
-      martian.pose = bounceOffCircle(pose, martianRadius, homeCircle);
-      return Contact::Bounced;
-    }
     if (const Crater* crater = std::get_if<Crater>(&obstacle)) {
-      if (!insideCircle(pose.pos, crater->circle)) continue;
-      return Contact::InCrater;
+      if (insideCircle(pose.pos, crater->circle)) return Contact::InCrater;
+      continue;
     }
-    const Circle& boulder = std::get<Boulder>(obstacle).circle;
-    if (!circlesTouch(pose.pos, martianRadius, boulder.centre, boulder.radius)) continue;
-    martian.pose = bounceOffCircle(pose, martianRadius, boulder);
+    // Home and the boulders are solid: the Martian bounces off them alike.
+    const Circle& solid = std::holds_alternative<Home>(obstacle) ? homeCircle
+                                                                 : std::get<Boulder>(obstacle).circle;
+    if (!circlesTouch(pose.pos, martianRadius, solid.centre, solid.radius)) continue;
+    martian.pose = bounceOffCircle(pose, martianRadius, solid);
     return Contact::Bounced;
   }
   return Contact::None;

@@ -1,9 +1,9 @@
 #include "platform/errors.h"
 
 #include <cerrno>
-#include <cstring>
 
 #include "platform/process.h"
+#include "platform/text.h"
 
 std::string_view errorKindName(ErrorKind kind) {
   switch (kind) {
@@ -38,8 +38,7 @@ void raise(ErrorKind kind) { throw Error(kind); }
 void raiseSysErr() { raiseSysErr(errno); }
 
 void raiseSysErr(int errorNumber) {
-  const char* text = std::strerror(errorNumber);
-  throw SysErr(text != nullptr ? text : "Unknown error", errorNumber);
+  throw SysErr(errnoText(errorNumber), errorNumber);
 }
 
 void raiseFailure(const std::string& message) {

@@ -8,14 +8,12 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <ctime>
 #include <ios>
 #include <new>
 #include <optional>
 #include <stdexcept>
 #include <system_error>
-#include <typeinfo>
 #include <variant>
 
 #include "platform/text.h"
@@ -54,11 +52,6 @@ bool writeAll(int fd, std::string_view text) {
     text.remove_prefix(static_cast<std::size_t>(n));
   }
   return true;
-}
-
-std::string errnoText(int errorNumber) {
-  const char* text = std::strerror(errorNumber);
-  return text != nullptr ? text : "Unknown error";
 }
 
 }  // namespace
@@ -139,11 +132,10 @@ void handleUncaughtException(const std::exception_ptr& error) {
 }
 
 void reportSocketError(const SysErr& error) {
-  std::string line = "ERROR: " + error.message() + " (";
-  line += errnoName(error.errorNumber());
-  line += ")\n";
-  writeStdoutLine(line);
-  exitProcess(1);
+  std::string message = error.message() + " (";
+  message += errnoName(error.errorNumber());
+  message += ')';
+  reportSocketError(message);
 }
 
 void reportSocketError(std::string_view message) {

@@ -22,7 +22,7 @@ std::string_view exceptionName(const std::exception_ptr& error);
 /// Writes "uncaught exception: " + name + "\n" to stderr in one write, exits 1.
 [[noreturn]] void reportUncaughtException(std::string_view name);
 
-/// Reports the exception in flight (call inside a catch block) by its kind name.
+/// reportUncaughtException with the name of `error` (see exceptionName).
 [[noreturn]] void handleUncaughtException(const std::exception_ptr& error);
 
 /// Writes "ERROR: " + message + " (" + errnoName + ")\n" to stdout, flushed, exits 1.

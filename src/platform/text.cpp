@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <charconv>
+#include <cstring>
 #include <utility>
 
 std::string intText(std::int64_t value) {
@@ -10,6 +11,11 @@ std::string intText(std::int64_t value) {
   std::string text(digits, end);
   if (value < 0) text[0] = '~';
   return text;
+}
+
+std::string errnoText(int errorNumber) {
+  const char* text = std::strerror(errorNumber);
+  return text != nullptr ? text : "Unknown error";
 }
 
 namespace {

@@ -44,14 +44,14 @@ struct Dispatch {
   }
 
   void operator()(const TelemetryTick& event) {
-    periodic(event, [&] { sendRoundTelemetry(due, *event.round); });
+    periodic(event, [&] { sendTelemetry(due, event.round->telemetry); });
   }
 
   void operator()(const CommandPoll& event) {
     periodic(event, [&] { pollCommands(state.commandReader, state.world.control); });
   }
 
-  void operator()(const ExtraTelemetry& event) { sendRoundTelemetry(due, *event.round); }
+  void operator()(const ExtraTelemetry& event) { sendTelemetry(due, event.round->telemetry); }
 
   void operator()(const TimeLimit&) {
     SimTime timeLimit = state.world.timeLimit;
@@ -76,7 +76,7 @@ void startGame(ServerState& state, bool exitWhenDone, EventQueue& queue, Clock& 
   auto runCount = static_cast<std::int32_t>(world.runs.size());
   sendInitMessage(world, state.sendBuffer);
   state.runState = RunState{runCount, exitWhenDone, &state.roundCounter, &queue, &clock,
-                            nextRunDelay, state.connection};
+                            nextRunDelay, &state.connection};
   SimTime now = clock.currentTime();
   queue.insertEvent({addTime(now, nextRunDelay), NextRound{}});
 }

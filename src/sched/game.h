@@ -4,7 +4,6 @@
 #include "sched/event_queue.h"
 #include "sched/server_state.h"
 
-
 /// Sends the initialisation message, stores the RunState and queues the first
 /// round start nextRunDelay after the clock reading that follows the send.
 /// `exitWhenDone`: true without -v. `state`, `queue` and `clock` must outlive the game.

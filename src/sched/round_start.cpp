@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "martians/behaviours.h"
+#include "net/visibility.h"
 #include "platform/constants.h"
 #include "platform/errors.h"
 #include "platform/process.h"
@@ -74,8 +75,10 @@ void startRound(ServerState& state, EventQueue& queue, SimTime t0) {
 
 void scheduleRoundEvents(ServerState& state, EventQueue& queue, SimTime t0) {
   World& world = state.world;
-  auto round = std::make_shared<const RoundRecords>(
-      RoundRecords{makeRoundTelemetry(state), makeRoundPhysics(world)});
+  const TelemetryContext telemetry{&world, makeViewEllipse(world.vehicleParams),
+                                   &state.runStart, &state.sendBuffer};
+  auto round =
+      std::make_shared<const RoundRecords>(RoundRecords{telemetry, makePhysicsContext(world)});
   queue.insertEvent({t0, TelemetryTick{telemetryPeriod, round}});
   queue.insertEvent({addTime(t0, pollPeriod), CommandPoll{pollPeriod, round}});
   queue.insertEvent({addTime(t0, stepPeriod), MartianStep{martianPeriod, round}});

@@ -3,7 +3,6 @@
 #include <string>
 
 #include "net/number_text.h"
-#include "platform/sim_time.h"
 #include "platform/constants.h"
 #include "platform/process.h"
 #include "platform/text.h"
@@ -45,9 +44,9 @@ SimTime reportRunResult(ServerState& state, SimTime score, RunOutcome outcome) {
 void sendEndMessage(SendBuffer& buffer, SimTime elapsed, SimTime score) {
   appendByte(buffer, 'E');
   appendByte(buffer, ' ');
-  appendString(buffer, millisText(elapsed));
+  writeMillis(buffer, elapsed);
   appendByte(buffer, ' ');
-  appendString(buffer, millisText(score));
+  writeMillis(buffer, score);
   appendByte(buffer, ' ');
   appendByte(buffer, ';');
   flushSendBuffer(buffer, buffer.fill());
@@ -66,7 +65,7 @@ void scheduleNextRound(ServerState& state) {
     run.eventQueue->clearEvents();
     return;
   }
-  closeConnection(run.connection);
+  closeConnection(*run.connection);
   exitProcess(0);
 }
 

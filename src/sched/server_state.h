@@ -40,7 +40,7 @@ struct RunState {
   EventQueue* eventQueue = nullptr;
   Clock* clock = nullptr;
   SimTime nextRunDelay = 0;
-  Connection connection;
+  Connection* connection = nullptr;  // the ServerState's own
 };
 
 /// Never replaced or moved once startGame has run (RunState points into it).

@@ -1,27 +1,24 @@
 #include "sched/vehicle_step_event.h"
 
+#include "net/messages.h"
 #include "physics/vehicle_step.h"
 #include "platform/constants.h"
 #include "sched/checked_time.h"
 #include "sched/run_end.h"
 
-std::shared_ptr<const PhysicsContext> makeRoundPhysics(const World& world) {
-  return std::make_shared<const PhysicsContext>(makePhysicsContext(world));
-}
-
 void runVehicleStep(ServerState& state, EventQueue& queue, const RoundRecordsRef& round) {
   SimTime stepTime = addTime(state.lastStepTime, stepPeriod);
   SimTime elapsed = subtractTime(stepTime, state.runStart);
   state.lastStepTime = stepTime;
-  StepOutcome outcome = vehicleStep(state.world, *round->physics);
+  StepOutcome outcome = vehicleStep(state.world, round->physics);
   if (std::holds_alternative<RoverBounced>(outcome)) {
-    sendStepEvent('B', elapsed, state.sendBuffer);
+    sendEventMessage('B', elapsed, state.sendBuffer);
     queue.insertEvent({stepTime, ExtraTelemetry{round}});
     return;
   }
   if (const auto* hit = std::get_if<FatalHit>(&outcome)) {
     state.runOver = true;
-    sendStepEvent(hit->letter, elapsed, state.sendBuffer);
+    sendEventMessage(hit->letter, elapsed, state.sendBuffer);
     SimTime score = runScore(hit->outcome, elapsed, state.world.timeLimit);
     score = reportRunResult(state, score, hit->outcome);
     endRun(state, elapsed, score);

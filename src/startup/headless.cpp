@@ -4,13 +4,13 @@
 
 #include "platform/constants.h"
 #include "platform/errors.h"
+#include "sched/checked_time.h"
 #include "sched/event_queue.h"
 #include "sched/game.h"
 #include "sched/server_state.h"
 
 std::optional<std::int32_t> pacingSleep(SimTime due, SimTime now) {
-  SimTime remaining;
-  if (__builtin_sub_overflow(due, now, &remaining)) raise(ErrorKind::Overflow);
+  const SimTime remaining = subtractTime(due, now);
   if (remaining <= sleepThreshold) return std::nullopt;
   const SimTime micros = remaining / 1000;
   if (micros > std::numeric_limits<std::int32_t>::max()) raise(ErrorKind::Overflow);

@@ -1,5 +1,7 @@
 #include "viewer/viewer_state.h"
 
+#include <algorithm>
+
 #include "platform/errors.h"
 
 std::string windowTitle(const std::string& mapFile) {
@@ -7,9 +9,8 @@ std::string windowTitle(const std::string& mapFile) {
 }
 
 float markerLength(float minimum, float pixelLength) {
-  if (minimum >= pixelLength) return minimum;
-  if (pixelLength > minimum) return pixelLength;
-  return minimum;
+  // std::max keeps its first argument when the second is NaN.
+  return std::max(minimum, pixelLength);
 }
 
 ViewerState makeViewerState(const ServerState& state, void* font) {

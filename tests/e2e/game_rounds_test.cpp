@@ -48,13 +48,6 @@ struct Game {
   TestClient client;
 };
 
-/// stderr without the end-of-process summary line that follows everything else.
-std::string withoutSummary(const std::string& err) {
-  std::size_t last = err.rfind("time: ");
-  if (last == std::string::npos || (last > 0 && err[last - 1] != '\n')) return err;
-  return err.substr(0, last);
-}
-
 std::string waiting(int port) {
   return "waiting for client connection on port " + std::to_string(port) + "\n";
 }

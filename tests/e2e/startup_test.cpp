@@ -25,10 +25,6 @@ constexpr const char* validMap = R"({
   "runs": [{"vehicle": {"x": 40, "y": 40, "dir": 0}, "enemies": []}]
 })";
 
-const std::string summaryLine =
-    "time: elapsed [0-9]+\\.[0-9]{3} s, user [0-9]+\\.[0-9]{3} s, system [0-9]+\\.[0-9]{3} s; "
-    "memory: max resident [0-9]+ KiB\n";
-
 /// A socket listening on a free port of every local address, as another server would.
 class PortHolder {
  public:
@@ -133,7 +129,7 @@ TEST_F(StartupTest, WaitsWithTheLineOutThenSummarisesOnlyAfterTheAccept) {
   const ServerResult result = server.wait();
   EXPECT_EQ(result.status, 1);
   EXPECT_THAT(result.out, testing::StartsWith(waitingLine));
-  EXPECT_THAT(result.err, testing::MatchesRegex("(.*\n)?" + summaryLine));
+  EXPECT_THAT(result.err, testing::MatchesRegex("(.*\n)?" + summaryLinePattern));
 }
 
 }  // namespace

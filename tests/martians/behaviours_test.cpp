@@ -94,7 +94,7 @@ TEST(MakeBehaviourState, CaseAndReciprocals) {
   EXPECT_EQ(wander.steer.turnTime.invHardTurn, 1.0 / 60.0);
   EXPECT_EQ(wander.avoid.turnTime.invTurn, wander.steer.turnTime.invTurn);
   EXPECT_EQ(wander.avoid.turnTime.invHardTurn, wander.steer.turnTime.invHardTurn);
-  EXPECT_TRUE(std::isnan(wander.avoid.outsideHalfAngle));
+  EXPECT_TRUE(std::isnan(wander.avoid.outOfRangeAngle));
   EXPECT_TRUE(std::holds_alternative<GuardState>(makeBehaviourState(Behaviour::Guard, world)));
   EXPECT_TRUE(std::holds_alternative<PursueState>(makeBehaviourState(Behaviour::Pursue, world)));
   EXPECT_TRUE(std::holds_alternative<SeekState>(makeBehaviourState(Behaviour::Seek, world)));

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
@@ -60,6 +61,17 @@ int freePort() {
 }
 
 std::string serverPath() { return SERVER_PATH; }
+
+std::string withoutSummary(const std::string& err) {
+  if (err.empty() || err.back() != '\n') return err;
+  const std::size_t previousEnd = err.rfind('\n', err.size() - 2);
+  const std::size_t lastLine = previousEnd == std::string::npos ? 0 : previousEnd + 1;
+  static const std::regex summary(summaryLinePattern);
+  if (!std::regex_match(err.begin() + static_cast<std::ptrdiff_t>(lastLine), err.end(), summary)) {
+    return err;
+  }
+  return err.substr(0, lastLine);
+}
 
 TempDir::TempDir() : path_(makeTempDir()) {}
 

@@ -31,6 +31,15 @@ struct ServerResult {
   std::string err;         // everything written to stderr
 };
 
+/// The end-of-process summary line that closes stderr once a client was accepted,
+/// as a regular expression (std::regex and testing::MatchesRegex alike).
+inline const std::string summaryLinePattern =
+    "time: elapsed [0-9]+\\.[0-9]{3} s, user [0-9]+\\.[0-9]{3} s, system [0-9]+\\.[0-9]{3} s; "
+    "memory: max resident [0-9]+ KiB\n";
+
+/// `err` without its last line when that line is the summary; otherwise `err` itself.
+std::string withoutSummary(const std::string& err);
+
 /// A port on 127.0.0.1 that was free a moment ago.
 int freePort();
 
