@@ -7,15 +7,15 @@
 #include "martians/martian.h"
 #include "net/number_text.h"
 
-namespace {
-
-constexpr std::string_view accelLetters = "b-a";
-constexpr std::string_view turnLetters = "Rr-lL";
-
 void endMessage(SendBuffer& buffer) {
   appendByte(buffer, ';');
   flushSendBuffer(buffer, buffer.fill());
 }
+
+namespace {
+
+constexpr std::string_view accelLetters = "b-a";
+constexpr std::string_view turnLetters = "Rr-lL";
 
 void writeCircleEntry(SendBuffer& buffer, char letter, const Circle& circle) {
   appendByte(buffer, letter);

@@ -17,6 +17,9 @@ struct TelemetryContext {
 /// "I": side length twice, time limit, rear and front view, top speed, turn rates.
 void sendInitMessage(const World& world, SendBuffer& buffer);
 
+/// Closes the message with ";" and sends everything buffered.
+void endMessage(SendBuffer& buffer);
+
 /// `letter` ("B", "K", "C" or "S") and the elapsed time of the step that found it.
 void sendEventMessage(char letter, SimTime elapsed, SendBuffer& buffer);
 

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "net/messages.h"
 #include "net/number_text.h"
 #include "platform/constants.h"
 #include "platform/process.h"
@@ -48,8 +49,7 @@ void sendEndMessage(SendBuffer& buffer, SimTime elapsed, SimTime score) {
   appendByte(buffer, ' ');
   writeMillis(buffer, score);
   appendByte(buffer, ' ');
-  appendByte(buffer, ';');
-  flushSendBuffer(buffer, buffer.fill());
+  endMessage(buffer);
 }
 
 void scheduleNextRound(ServerState& state) {
