@@ -42,15 +42,18 @@ ssize_t receiveWithoutWaiting(int socket, char* chunk) {
   }
 }
 
-}  // namespace
-
-std::string readCommand(CommandReader& reader) {
+// `receivesLeft` null: no limit.
+std::string readCommandWithin(CommandReader& reader, int* receivesLeft) {
   CommandScanner& scanner = reader.scanner();
   for (;;) {
     CommandScanner::Result result = scanner.next();
     if (result.status == CommandScanner::Status::Command) return std::move(result.command);
     if (result.status == CommandScanner::Status::TooLong) {
       raiseFailure("bogus command exceeds max length");
+    }
+    if (receivesLeft != nullptr) {
+      if (*receivesLeft <= 0) return {};
+      --*receivesLeft;
     }
     char chunk[receiveChunkSize];
     ssize_t received = 0;
@@ -63,4 +66,12 @@ std::string readCommand(CommandReader& reader) {
     if (received < 0) return {};
     scanner.append({chunk, static_cast<std::size_t>(received)});
   }
+}
+
+}  // namespace
+
+std::string readCommand(CommandReader& reader) { return readCommandWithin(reader, nullptr); }
+
+std::string readCommand(CommandReader& reader, int& receivesLeft) {
+  return readCommandWithin(reader, &receivesLeft);
 }

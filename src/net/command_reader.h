@@ -48,3 +48,7 @@ class CommandReader {
 /// without waiting. Failure for a fifth byte before ";" or the client's end of stream;
 /// any other receive error is reported as the "ERROR: " line and ends the process.
 std::string readCommand(CommandReader& reader);
+
+/// readCommand that receives only while `receivesLeft` is above 0, counting each receive
+/// off; with none left, "" once the held bytes hold no complete command.
+std::string readCommand(CommandReader& reader, int& receivesLeft);

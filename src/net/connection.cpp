@@ -1,14 +1,67 @@
 #include "net/connection.h"
 
+#include <linux/sockios.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include "platform/errors.h"
 
-void closeConnection(Connection& connection) {
+namespace {
+
+enum class Drained { Some, Nothing, End };
+
+// One receive without waiting, its bytes dropped. End at the client's end of stream and
+// at any error, a reset included: the game is over and has been reported.
+Drained dropWaitingInput(int socket) {
+  for (;;) {
+    char chunk[4096];
+    const ssize_t received = recv(socket, chunk, sizeof chunk, MSG_DONTWAIT);
+    if (received > 0) return Drained::Some;
+    if (received == 0) return Drained::End;
+    if (errno == EINTR) continue;
+    return errno == EAGAIN ? Drained::Nothing : Drained::End;
+  }
+}
+
+// Bytes sent that the client has not taken yet; 0 where the socket cannot tell.
+int untakenBytes(int socket) {
+  int count = 0;
+  if (ioctl(socket, SIOCOUTQ, &count) != 0) return 0;
+  return count;
+}
+
+// Closing with input unread would answer with a reset, and the client would lose what
+// it has not read yet; so the client's own end of stream is awaited first.
+void awaitClientEnd(int socket, Clock& clock) {
+  if (shutdown(socket, SHUT_WR) != 0) return;
+  const SimTime start = clock.currentTime();
+  SimTime lastProgress = start;
+  int untaken = untakenBytes(socket);
+  for (;;) {
+    const Drained drained = dropWaitingInput(socket);
+    if (drained == Drained::End) return;
+    const SimTime now = clock.currentTime();
+    const int untakenNow = untakenBytes(socket);
+    if (drained == Drained::Some || untakenNow < untaken) lastProgress = now;
+    untaken = untakenNow;
+    if (now - start >= lingerLimit || now - lastProgress >= lingerIdleLimit) return;
+    if (drained == Drained::Nothing) clock.sleepFor(lingerPollPeriod);
+  }
+}
+
+}  // namespace
+
+void closeConnection(Connection& connection, Clock& clock) {
   // Each descriptor is closed once, even when the close fails.
   const int client = connection.clientFd;
   connection.clientFd = -1;
-  if (client >= 0 && close(client) != 0) raiseSysErr();
+  if (client >= 0) {
+    awaitClientEnd(client, clock);
+    if (close(client) != 0) raiseSysErr();
+  }
   const int listener = connection.listenFd;
   connection.listenFd = -1;
   if (listener >= 0 && close(listener) != 0) raiseSysErr();

@@ -8,17 +8,16 @@
 
 #include "platform/errors.h"
 #include "platform/process.h"
+#include "platform/text.h"
 
 namespace {
 
+// The line first, so that a failing close cannot lose it.
 [[noreturn]] void failSend(SendBuffer& buffer, int errorNumber) {
-  try {
-    raiseSysErr(errorNumber);
-  } catch (const SysErr& error) {
-    // Closed once, not retried on EINTR; a failing close leaves as its own SysErr.
-    if (close(buffer.socket()) != 0) raiseSysErr();
-    reportSocketError(error);
-  }
+  writeSocketErrorLine(SysErr(errnoText(errorNumber), errorNumber));
+  // Closed once, not retried on EINTR; a failing close leaves as its own SysErr.
+  if (close(buffer.socket()) != 0) raiseSysErr();
+  exitProcess(1);
 }
 
 }  // namespace

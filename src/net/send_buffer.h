@@ -31,5 +31,5 @@ void appendByte(SendBuffer& buffer, char byte);
 void appendString(SendBuffer& buffer, std::string_view text);
 
 /// Sends the first `count` bytes (0..1200) in full, then empties the buffer. A failed
-/// send writes the "ERROR: " line, closes the socket and ends the process with status 1.
+/// send writes the "ERROR: " line, then closes the socket and ends the process with status 1.
 void flushSendBuffer(SendBuffer& buffer, int count);

@@ -43,8 +43,10 @@ void applyCommands(std::string_view command, ControlState& control) {
 }
 
 void pollCommands(CommandReader& reader, ControlState& control) {
-  for (std::string command = readCommand(reader); !command.empty();
-       command = readCommand(reader)) {
+  // One receive at most: a client that floods must not hold simulated time still.
+  int receivesLeft = 1;
+  for (std::string command = readCommand(reader, receivesLeft); !command.empty();
+       command = readCommand(reader, receivesLeft)) {
     applyCommands(command, control);
   }
 }

@@ -12,8 +12,9 @@ inline constexpr int inputFlushBudget = 1000;
 /// a command outside the set raises the "illegal command" failure and leaves `control`.
 void applyCommands(std::string_view command, ControlState& control);
 
-/// The command poll's work: applies every waiting command in order, up to the first
-/// empty one. Run-over test and re-insertion are the scheduler's.
+/// The command poll's work: applies in order the complete commands already held and
+/// those of at most one receive, up to the first empty one; the rest waits for the next
+/// poll. Run-over test and re-insertion are the scheduler's.
 void pollCommands(CommandReader& reader, ControlState& control);
 
 /// Drops the complete commands waiting at a round start, up to the first empty one;

@@ -131,18 +131,31 @@ void handleUncaughtException(const std::exception_ptr& error) {
   reportUncaughtException(exceptionName(error));
 }
 
-void reportSocketError(const SysErr& error) {
-  std::string message = error.message() + " (";
-  message += errnoName(error.errorNumber());
-  message += ')';
-  reportSocketError(message);
-}
+namespace {
 
-void reportSocketError(std::string_view message) {
+std::string socketErrorLine(std::string_view message) {
   std::string line = "ERROR: ";
   line += message;
   line += '\n';
-  writeStdoutLine(line);
+  return line;
+}
+
+}  // namespace
+
+void writeSocketErrorLine(const SysErr& error) {
+  std::string message = error.message() + " (";
+  message += errnoName(error.errorNumber());
+  message += ')';
+  writeStdoutLine(socketErrorLine(message));
+}
+
+void reportSocketError(const SysErr& error) {
+  writeSocketErrorLine(error);
+  exitProcess(1);
+}
+
+void reportSocketError(std::string_view message) {
+  writeStdoutLine(socketErrorLine(message));
   exitProcess(1);
 }
 

@@ -25,12 +25,26 @@ std::string_view exceptionName(const std::exception_ptr& error);
 /// reportUncaughtException with the name of `error` (see exceptionName).
 [[noreturn]] void handleUncaughtException(const std::exception_ptr& error);
 
-/// Writes "ERROR: " + message + " (" + errnoName + ")\n" to stdout, flushed, exits 1.
-/// A failure to write it is reported as "Io".
+/// Writes "ERROR: " + message + " (" + errnoName + ")\n" to stdout, flushed; Io when
+/// that fails.
+void writeSocketErrorLine(const SysErr& error);
+
+/// writeSocketErrorLine, then exit 1. A failure to write the line is reported as "Io".
 [[noreturn]] void reportSocketError(const SysErr& error);
 
 /// "ERROR: " + message + "\n" for a socket error that has no error number.
 [[noreturn]] void reportSocketError(std::string_view message);
+
+/// Runs `body` with the socket-error report in force: a SysErr leaving it becomes its
+/// "ERROR: " line and exit 1; any other error passes on unchanged.
+template <typename Body>
+decltype(auto) underSocketErrorReport(Body&& body) {
+  try {
+    return body();
+  } catch (const SysErr& error) {
+    reportSocketError(error);
+  }
+}
 
 /// Writes `line` (which ends in "\n") to stdout and flushes it; Io when either fails.
 void writeStdoutLine(std::string_view line);

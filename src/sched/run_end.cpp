@@ -65,7 +65,7 @@ void scheduleNextRound(ServerState& state) {
     run.eventQueue->clearEvents();
     return;
   }
-  closeConnection(*run.connection);
+  closeConnection(*run.connection, *run.clock);
   exitProcess(0);
 }
 

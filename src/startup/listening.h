@@ -2,8 +2,11 @@
 // The listening socket and the accept of the one client.
 #include <cstdint>
 
+#include "net/connection.h"
+
 inline constexpr int listenBacklog = 1;
-inline constexpr int lingerSeconds = 2;
+// The socket's own linger time is the closing wait's idle limit.
+inline constexpr int lingerSeconds = static_cast<int>(lingerIdleLimit / seconds(1));
 
 /// An IPv4 TCP socket with SO_REUSEADDR, bound to 0.0.0.0:port, listening.
 /// SysErr at the first failing call; a port outside 0..65535 is EINVAL before any call.

@@ -32,14 +32,11 @@ namespace {
   // reported ahead of a busy port.
   World world = loadMap(options->mapFile);
 
-  int listenSocket = -1;
-  int clientSocket = -1;
-  try {
-    listenSocket = openListeningSocket(options->port);
-    clientSocket = acceptClient(listenSocket, options->port);
-  } catch (const SysErr& error) {
-    reportSocketError(error);
-  }
+  // The socket-error report is in force from here until the hand-off to the game.
+  const int listenSocket =
+      underSocketErrorReport([&] { return openListeningSocket(options->port); });
+  const int clientSocket =
+      underSocketErrorReport([&] { return acceptClient(listenSocket, options->port); });
   setUpServerState(std::move(world), clientSocket, listenSocket, *options, queue, clock);
 }
 

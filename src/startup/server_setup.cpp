@@ -11,20 +11,22 @@
 void setUpServerState(World world, int clientSocket, int listenSocket,
                       const CommandLineOptions& options, EventQueue& queue, Clock& clock) {
   // Lives in this frame, which never returns: the scheduler keeps references into it.
-  ServerState state{
-      .world = std::move(world),
-      .runStart = 0,
-      .displayMode = std::monostate{},
-      .connection = Connection{.listenFd = listenSocket, .clientFd = clientSocket},
-      .results = {},
-      .runOver = false,
-      .roundCounter = 0,
-      .sendBuffer = SendBuffer(clientSocket),
-      .lastStepTime = 0,
-      .commandReader = CommandReader(clientSocket),
-      .runState = std::nullopt,
-  };
-  enableExitSummary();
+  ServerState state = underSocketErrorReport([&] {
+    return ServerState{
+        .world = std::move(world),
+        .runStart = 0,
+        .displayMode = std::monostate{},
+        .connection = Connection{.listenFd = listenSocket, .clientFd = clientSocket},
+        .results = {},
+        .runOver = false,
+        .roundCounter = 0,
+        .sendBuffer = SendBuffer(clientSocket),
+        .lastStepTime = 0,
+        .commandReader = CommandReader(clientSocket),
+        .runState = std::nullopt,
+    };
+  });
+  underSocketErrorReport(enableExitSummary);
   if (options.windowMode) {
     setUpWindow(state, options.mapFile);
     runWindowLoop(state, queue, clock);

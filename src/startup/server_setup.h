@@ -6,8 +6,9 @@
 class Clock;
 class EventQueue;
 
-/// Builds the ServerState on the two sockets, switches the exit summary on, then
-/// hands over to the window or to the headless loop; the process ends there.
+/// Builds the ServerState on the two sockets and switches the exit summary on, both
+/// under the socket-error report, then hands over to the window or to the headless
+/// loop; the process ends there.
 [[noreturn]] void setUpServerState(World world, int clientSocket, int listenSocket,
                                    const CommandLineOptions& options, EventQueue& queue,
                                    Clock& clock);

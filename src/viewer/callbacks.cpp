@@ -43,7 +43,7 @@ void handleIdle(GlCalls& gl, IdleState& idle) {
 
 void handleKey(GlCalls& gl, const KeyState& keys, unsigned char key) {
   if (key == 'q') {
-    closeConnection(*keys.connection);
+    closeConnection(*keys.connection, *keys.clock);
     exitProcess(0);
   }
   gl.postRedisplay();
@@ -56,7 +56,7 @@ void handleVisibility(GlCalls& gl, int visibility) {
 void handleReshape(int, int) {}
 
 void handleWindowClose(const KeyState& keys) {
-  closeConnection(*keys.connection);
+  closeConnection(*keys.connection, *keys.clock);
   exitProcess(0);
 }
 

@@ -23,6 +23,7 @@ struct IdleState {
 
 struct KeyState {
   Connection* connection = nullptr;  // the ServerState's own
+  Clock* clock = nullptr;            // paces the closing wait
 };
 
 /// Runs the due events, then asks for a redraw when more than redisplayPeriod had

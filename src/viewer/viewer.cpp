@@ -53,8 +53,11 @@ void startWindowSystemWith(GlCalls& gl, std::string_view programName,
 
 void setUpWindowWith(GlCalls& gl, ServerState& state, const std::string& mapFile) {
   const double h = state.world.halfSize;
-  gl.initDisplayMode(glcall::displayDoubleAlpha);
-  gl.initWindowSize(windowWidth, windowHeight);
+  // Still start-up's socket-error span: a failed system call here is an "ERROR: " line.
+  underSocketErrorReport([&] {
+    gl.initDisplayMode(glcall::displayDoubleAlpha);
+    gl.initWindowSize(windowWidth, windowHeight);
+  });
   const std::string title = windowTitle(mapFile);
   gl.createWindow(title.c_str());
   gl.matrixMode(glcall::projection);
@@ -74,7 +77,7 @@ void runWindowLoopWith(GlCalls& gl, ServerState& state, EventQueue& queue, Clock
   windowCallbacks::installIdleState(IdleState{period, &state, &queue, t0, &clock});
   gl.idleFunc(windowCallbacks::idle);
   gl.reshapeFunc(windowCallbacks::reshape);
-  windowCallbacks::installKeyState(KeyState{&state.connection});
+  windowCallbacks::installKeyState(KeyState{&state.connection, &clock});
   gl.keyboardFunc(windowCallbacks::keyboard);
   gl.visibilityFunc(windowCallbacks::visibility);
   gl.closeFunc(windowCallbacks::close);

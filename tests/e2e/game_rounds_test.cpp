@@ -213,6 +213,7 @@ TEST(GameRounds, CommandsSteerTheRover) {
   for (std::string m = game.next(); !m.empty() && m[0] == 'T'; m = game.next()) later.push_back(m);
   ASSERT_FALSE(later.empty());
   EXPECT_EQ(later.back().substr(0, 10), "T 300 al -");
+  game.client.readToEof();
   EXPECT_EQ(game.server.wait().status, 0);
 }
 

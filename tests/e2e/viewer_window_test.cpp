@@ -327,12 +327,12 @@ TEST_F(ViewerWindowTest, WindowShowsTheRoundAndQEndsTheProcessWithZero) {
   EXPECT_GT(shot.textPixels(), 0) << "status text";
 
   pressKey(window, XK_q);
-  const ServerResult result = server_->wait();
-  EXPECT_EQ(result.status, 0);
-  EXPECT_EQ(result.out, "waiting for client connection on port " + std::to_string(port_) + "\n");
   EXPECT_THAT(client_->readToEof(), testing::Not(testing::HasSubstr("E ")))
       << "q ends the run without its end message";
   EXPECT_TRUE(client_->sawEof());
+  const ServerResult result = server_->wait();
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.out, "waiting for client connection on port " + std::to_string(port_) + "\n");
 }
 
 TEST_F(ViewerWindowTest, StatusTextChangesAfterTheRunAndTheWindowCloseEndsLikeQ) {
@@ -355,10 +355,27 @@ TEST_F(ViewerWindowTest, StatusTextChangesAfterTheRunAndTheWindowCloseEndsLikeQ)
   EXPECT_TRUE(server_->running()) << "the window stays after the last run";
 
   closeFromWindowManager(window);
-  const ServerResult result = server_->wait();
-  EXPECT_EQ(result.status, 0);
   EXPECT_THAT(client_->readToEof(), testing::HasSubstr("E 2000 2100"));
   EXPECT_TRUE(client_->sawEof());
+  const ServerResult result = server_->wait();
+  EXPECT_EQ(result.status, 0);
+}
+
+TEST_F(ViewerWindowTest, QAfterTheLastRunEndsTheStreamCleanlyDespiteUnreadInput) {
+  startGame(200);
+  const Window window = findWindow();
+  ASSERT_NE(window, 0U);
+  ASSERT_EQ(client_->readUntil("E "), "T 100 -- 20.000 -20.000 0.0 0.000 ;T 200 -- 20.000 -20.000 0.0 0.000 ;E ");
+  ASSERT_EQ(client_->readUntil(";"), "200 300 ;");
+  // After the last run nothing reads the socket: this input is still unread at q.
+  ASSERT_TRUE(client_->send("a;l;"));
+  ASSERT_TRUE(server_->waitForStdout("Round 1: time limit exceeded; score = 300\n"));
+  pressKey(window, XK_q);
+  EXPECT_EQ(client_->readToEof(), "");
+  EXPECT_TRUE(client_->sawEof());
+  EXPECT_EQ(client_->readError(), 0) << "a reset instead of the end of stream";
+  const ServerResult result = server_->wait();
+  EXPECT_EQ(result.status, 0);
 }
 
 TEST_F(ViewerWindowTest, FailureInTheIdleCallbackIsReportedWithStatusOne) {

@@ -13,6 +13,7 @@
 
 #include "net/number_text.h"
 #include "net/send_buffer.h"
+#include "platform/process.h"
 #include "send_test_peer.h"
 
 namespace {
@@ -155,6 +156,30 @@ TEST(SendBufferDeathTest, AFailedSendReportsAndExits) {
       },
       testing::ExitedWithCode(1), "");
   EXPECT_EQ(readFile(path), "ERROR: Broken pipe (pipe)\n");
+  close(out);
+  unlink(path);
+}
+
+TEST(SendBufferDeathTest, TheErrorLineIsOutBeforeAFailingClose) {
+  // A descriptor that is none: the send fails, and then so does the close.
+  char path[] = "/tmp/send_buffer_test_XXXXXX";
+  const int out = mkstemp(path);
+  ASSERT_GE(out, 0);
+  EXPECT_EXIT(
+      {
+        dup2(out, STDOUT_FILENO);
+        dup2(out, STDERR_FILENO);
+        SendBuffer buffer(-1);
+        try {
+          appendString(buffer, "T 0 ;");
+          flushSendBuffer(buffer, buffer.fill());
+        } catch (...) {
+          handleUncaughtException(std::current_exception());
+        }
+        std::_Exit(3);
+      },
+      testing::ExitedWithCode(1), "");
+  EXPECT_EQ(readFile(path), "ERROR: Bad file descriptor (badf)\nuncaught exception: SysErr\n");
   close(out);
   unlink(path);
 }

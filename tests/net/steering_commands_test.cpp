@@ -90,6 +90,18 @@ TEST(PollCommands, AppliesWaitingCommandsInOrderUpToTheFirstEmpty) {
   EXPECT_EQ(control, (ControlState{1, 1}));
 }
 
+TEST(PollCommands, TakesAtMostOneReceiveAndKeepsItsCutCommand) {
+  // The first receive takes 1024 bytes: 510 "b", an "a" and the cut beginning "al".
+  SocketPair pair;
+  CommandReader reader(pair.serverFd);
+  ControlState control = idleControl;
+  pair.send(repeated("b;", 510) + "a;al" + ";l;l;l;");
+  pollCommands(reader, control);
+  EXPECT_EQ(control, (ControlState{0, 0})) << "the commands after the first receive waited";
+  pollCommands(reader, control);
+  EXPECT_EQ(control, (ControlState{2, 1})) << "\"al\" joined with its \";\", then three l";
+}
+
 TEST(PollCommands, KeepsEarlierCommandsBeforeAnIllegalOne) {
   SocketPair pair;
   CommandReader reader(pair.serverFd);

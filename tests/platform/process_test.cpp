@@ -7,6 +7,7 @@
 
 #include <stdio_ext.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -115,6 +116,20 @@ TEST_F(ExitTest, SocketErrorLineGoesToStdoutOnly) {
       },
       testing::ExitedWithCode(1), "");
   EXPECT_EQ(read(outPath()), "ERROR: no number\n");
+}
+
+TEST_F(ExitTest, SocketErrorSpanReportsSysErrOnlyAndPassesResultsOn) {
+  EXPECT_EQ(underSocketErrorReport([] { return 7; }), 7);
+  EXPECT_THROW(underSocketErrorReport([] { raise(ErrorKind::Io); }), Error);
+  EXPECT_EXIT(
+      {
+        redirect(outPath(), errPath());
+        underSocketErrorReport([] { raiseSysErr(EADDRINUSE); });
+        std::_Exit(3);
+      },
+      testing::ExitedWithCode(1), "");
+  EXPECT_EQ(read(outPath()), "ERROR: Address already in use (addrinuse)\n");
+  EXPECT_EQ(read(errPath()), "");
 }
 
 TEST_F(ExitTest, StdoutToAFileHoldsLinesAndStderrHoldsNothing) {

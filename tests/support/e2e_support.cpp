@@ -163,10 +163,13 @@ ServerResult runServer(const std::vector<std::string>& args, const std::string& 
   return server.wait(timeout);
 }
 
-TestClient::TestClient(int port, std::chrono::milliseconds timeout) {
+TestClient::TestClient(int port, std::chrono::milliseconds timeout, int receiveBuffer) {
   const auto deadline = Clock::now() + timeout;
   for (;;) {
     fd_ = socket(AF_INET, SOCK_STREAM, 0);
+    if (receiveBuffer > 0) {
+      setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
+    }
     sockaddr_in address = loopback(port);
     if (connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) return;
     ::close(fd_);
@@ -199,8 +202,10 @@ bool TestClient::readSome(std::string& into, std::chrono::milliseconds timeout) 
   if (poll(&ready, 1, static_cast<int>(timeout.count())) <= 0) return false;
   char chunk[4096];
   const ssize_t n = recv(fd_, chunk, sizeof chunk, 0);
+  if (n < 0) readError_ = errno;
   if (n <= 0) {
     eof_ = true;
+    if (n == 0 && answerEof_) shutdown(fd_, SHUT_WR);
     return false;
   }
   into.append(chunk, static_cast<std::size_t>(n));

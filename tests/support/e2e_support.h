@@ -92,11 +92,13 @@ class ServerProcess {
 ServerResult runServer(const std::vector<std::string>& args, const std::string& workDir = "",
                        std::chrono::milliseconds timeout = 30s);
 
-/// A TCP client on 127.0.0.1.
+/// A TCP client on 127.0.0.1. Like a controller, it answers the server's end of stream
+/// by ending its own side (shutdown SHUT_WR), unless told to keep it open.
 class TestClient {
  public:
   /// Connects, retrying while nothing listens yet; connected() tells whether it worked.
-  explicit TestClient(int port, std::chrono::milliseconds timeout = 20s);
+  /// A `receiveBuffer` above 0 is the socket's SO_RCVBUF, set before connecting.
+  explicit TestClient(int port, std::chrono::milliseconds timeout = 20s, int receiveBuffer = 0);
   TestClient(const TestClient&) = delete;
   TestClient& operator=(const TestClient&) = delete;
   ~TestClient();
@@ -113,8 +115,12 @@ class TestClient {
   std::string readUntil(std::string_view terminator, std::chrono::milliseconds timeout = 20s);
   /// Reads until the server closes the connection (or the timeout).
   std::string readToEof(std::chrono::milliseconds timeout = 30s);
-  /// True once EOF was seen by a read.
+  /// True once EOF or a failed read ended the stream.
   bool sawEof() const { return eof_; }
+  /// The errno of the read that failed (ECONNRESET for a reset), 0 after a clean EOF.
+  int readError() const { return readError_; }
+  /// From now on the server's end of stream is not answered: this side stays open.
+  void keepOpenAfterEof() { answerEof_ = false; }
   void close();
 
  private:
@@ -122,5 +128,7 @@ class TestClient {
   bool readSome(std::string& into, std::chrono::milliseconds timeout);
   int fd_ = -1;
   bool eof_ = false;
+  int readError_ = 0;
+  bool answerEof_ = true;
   std::string pending_;
 };

@@ -72,7 +72,8 @@ TEST_F(IdleTest, RedrawDecisionRestsOnTheReadingBeforeTheEvents) {
 TEST(KeyTest, KeysOtherThanLowerCaseQRedrawAndVisibilityOneRedraws) {
   RecordingGl gl;
   Connection connection{-1, -1};
-  const KeyState keys{&connection};
+  FakeClock clock;
+  const KeyState keys{&connection, &clock};
   for (unsigned char key : {'Q', '1', ' ', '\0'}) handleKey(gl, keys, key);
   handleVisibility(gl, 0);
   handleVisibility(gl, 1);
@@ -84,8 +85,9 @@ int openFd() { return open("/dev/null", O_RDONLY); }
 void pressQ() {
   Connection connection{openFd(), openFd()};
   RecordingGl gl;
+  FakeClock clock;
   try {
-    handleKey(gl, KeyState{&connection}, 'q');
+    handleKey(gl, KeyState{&connection, &clock}, 'q');
   } catch (...) {
   }
   std::_Exit(3);  // q must not return
@@ -93,8 +95,9 @@ void pressQ() {
 
 void closeWindow() {
   Connection connection{openFd(), openFd()};
+  FakeClock clock;
   try {
-    handleWindowClose(KeyState{&connection});
+    handleWindowClose(KeyState{&connection, &clock});
   } catch (...) {
   }
   std::_Exit(3);

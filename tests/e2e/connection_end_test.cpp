@@ -1,0 +1,179 @@
+// How a game's connection ends, and clients that read slowly, never close, or flood:
+// every message arrives, the stream ends cleanly, and the process still ends.
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "e2e_support.h"
+
+namespace {
+
+// A still rover at (-40, 25) heading 0 (front view 10, rear view 5) with `craters` ahead.
+std::string mapText(int timeLimit, const std::string& craters = "") {
+  return R"({"size": 100, "timeLimit": )" + std::to_string(timeLimit) + R"(,
+  "vehicleParams": {"maxSpeed": 10, "accel": 4, "brake": 8, "turn": 30, "hardTurn": 90,
+                    "rotAccel": 360, "frontView": 10, "rearView": 5},
+  "martianParams": {"maxSpeed": 8, "accel": 3, "brake": 6, "turn": 30, "hardTurn": 80,
+                    "rotAccel": 240, "frontView": 20, "rearView": 5},
+  "craters": [)" + craters + R"(], "boulders": [],
+  "runs": [{"vehicle": {"x": -40, "y": 25, "dir": 0}, "enemies": []}]})";
+}
+
+// 441 tiny craters in view: each telemetry message is about 10 KB.
+std::string manyCraters() {
+  std::string craters;
+  for (int i = 0; i <= 20; ++i) {
+    for (int j = 0; j <= 20; ++j) {
+      char text[64];
+      std::snprintf(text, sizeof text, R"({"x": %.1f, "y": %.1f, "r": 0.01})", -38 + 0.2 * i,
+                    23 + 0.2 * j);
+      craters += (craters.empty() ? "" : ",") + std::string(text);
+    }
+  }
+  return craters;
+}
+
+std::vector<std::string> messages(const std::string& stream) {
+  std::vector<std::string> result;
+  std::size_t start = 0;
+  for (std::size_t end; (end = stream.find(';', start)) != std::string::npos; start = end + 1) {
+    result.push_back(stream.substr(start, end + 1 - start));
+  }
+  if (start < stream.size()) result.push_back(stream.substr(start));
+  return result;
+}
+
+// "T t" and "E ..." of the messages after "I", whatever the controls and objects.
+std::vector<std::string> headings(const std::vector<std::string>& all) {
+  std::vector<std::string> result;
+  for (std::size_t i = 1; i < all.size(); ++i) {
+    const std::string& m = all[i];
+    result.push_back(m[0] == 'T' ? m.substr(0, m.find(' ', 2)) : m);
+  }
+  return result;
+}
+
+std::vector<std::string> telemetryTo(int lastTime, const std::string& end) {
+  std::vector<std::string> result;
+  for (int t = 0; t <= lastTime; t += 100) result.push_back("T " + std::to_string(t));
+  result.push_back(end);
+  return result;
+}
+
+std::string waiting(int port) {
+  return "waiting for client connection on port " + std::to_string(port) + "\n";
+}
+
+struct Game {
+  explicit Game(const std::string& map, int receiveBuffer = 0)
+      : port(freePort()),
+        mapPath(dir.writeFile("map.json", map)),
+        server({"-p", std::to_string(port), mapPath}),
+        client(port, 20s, receiveBuffer) {}
+  int port;
+  TempDir dir;
+  std::string mapPath;
+  ServerProcess server;
+  TestClient client;
+};
+
+TEST(ConnectionEnd, SlowReaderThatKeepsSendingGetsEverythingThenAnEndOfStream) {
+  Game game(mapText(300, manyCraters()), 4096);
+  ASSERT_TRUE(game.client.connected());
+  // 2 KB every 20 ms, and a command for every message read, up to the end: the server
+  // finishes long before this client has read its last messages.
+  std::string stream;
+  int readError = 0;
+  for (;;) {
+    char chunk[2048];
+    const ssize_t n = recv(game.client.fd(), chunk, sizeof chunk, 0);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      readError = n < 0 ? errno : 0;
+      break;
+    }
+    stream.append(chunk, static_cast<std::size_t>(n));
+    for (ssize_t i = 0; i < n; ++i) {
+      if (chunk[i] == ';') {
+        ASSERT_TRUE(game.client.send("b;"));
+      }
+    }
+    std::this_thread::sleep_for(20ms);
+  }
+  shutdown(game.client.fd(), SHUT_WR);
+  EXPECT_EQ(readError, 0) << "a reset instead of the end of stream";
+  const std::vector<std::string> all = messages(stream);
+  EXPECT_EQ(headings(all), telemetryTo(300, "E 300 400 ;"));
+  ASSERT_GE(all.size(), 3U);
+  // Every telemetry message is whole: the same objects after the rover's own fields.
+  const auto objects = [](const std::string& m) {
+    const std::size_t first = m.find(" c ");
+    return first == std::string::npos ? m : m.substr(first);
+  };
+  EXPECT_GT(all[1].size(), 10'000U);
+  for (std::size_t i = 2; i + 1 < all.size(); ++i) EXPECT_EQ(objects(all[i]), objects(all[1]));
+  const ServerResult result = game.server.wait();
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.out,
+            waiting(game.port) + "starting round\nRound 1: time limit exceeded; score = 400\n");
+}
+
+TEST(ConnectionEnd, ClientThatNeverClosesDoesNotKeepTheProcess) {
+  Game game(mapText(100));
+  ASSERT_TRUE(game.client.connected());
+  game.client.keepOpenAfterEof();
+  EXPECT_EQ(headings(messages(game.client.readToEof())), telemetryTo(100, "E 100 200 ;"));
+  EXPECT_EQ(game.client.readError(), 0);
+  ASSERT_TRUE(game.client.send("a;l;"));  // read and dropped by the closing wait
+  // The wait gives up after 2 s without a byte either way; the bound here is generous.
+  const ServerResult result = game.server.wait(15s);
+  EXPECT_FALSE(result.timedOut);
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.out,
+            waiting(game.port) + "starting round\nRound 1: time limit exceeded; score = 200\n");
+}
+
+TEST(ConnectionEnd, CommandFloodDoesNotHoldSimulatedTime) {
+  Game game(mapText(1000));
+  ASSERT_TRUE(game.client.connected());
+  std::vector<std::string> all{game.client.readUntil(";")};
+  all.push_back(game.client.readUntil(";"));
+  ASSERT_EQ(all.back().substr(0, 4), "T 0 ");
+  const auto roundStart = std::chrono::steady_clock::now();
+  std::atomic<bool> stop = false;
+  std::thread flood([&] {
+    const std::string commands = [] {
+      std::string text;
+      for (int i = 0; i < 1024; ++i) text += "l;r;";
+      return text;
+    }();
+    while (!stop && game.client.send(commands)) {
+    }
+  });
+  for (std::string m = game.client.readUntil(";"); !m.empty(); m = game.client.readUntil(";")) {
+    all.push_back(m);
+    if (m[0] == 'E') break;
+  }
+  const auto runTime = std::chrono::steady_clock::now() - roundStart;
+  stop = true;
+  flood.join();
+  EXPECT_EQ(headings(all), telemetryTo(1000, "E 1000 1100 ;"));
+  // About the 1 s time limit; a poll that kept reading would not end before the flood.
+  EXPECT_LT(runTime, 6s);
+  EXPECT_EQ(game.client.readToEof(), "");
+  EXPECT_EQ(game.client.readError(), 0);
+  const ServerResult result = game.server.wait();
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.out,
+            waiting(game.port) + "starting round\nRound 1: time limit exceeded; score = 1100\n");
+}
+
+}  // namespace
