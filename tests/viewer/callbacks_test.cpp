@@ -146,6 +146,21 @@ TEST(KeyTest, KeysOtherThanLowerCaseQRedrawAndVisibilityOneRedraws) {
   EXPECT_EQ(gl.calls.size(), 5U);
 }
 
+TEST(VisibilityTest, RedrawOnlyWhenTheWindowBecomesVisible) {
+  const struct {
+    int visibility;
+    std::vector<std::string> calls;
+  } rows[] = {
+      {glcall::visible, {"glutPostRedisplay"}},
+      {0, {}},
+  };
+  for (const auto& row : rows) {
+    RecordingGl gl;
+    handleVisibility(gl, row.visibility);
+    EXPECT_EQ(gl.names(), row.calls) << row.visibility;
+  }
+}
+
 int openFd() { return open("/dev/null", O_RDONLY); }
 
 void pressQ() {
