@@ -164,7 +164,9 @@ const TokenCase tokenCases[] = {
 
 TEST(Tokenizer, TokensOfInputs) {
   for (const TokenCase& row : tokenCases) {
-    EXPECT_EQ(tokensOf(row.input), row.tokens) << row.description;
+    std::string tokens;
+    EXPECT_NO_THROW(tokens = tokensOf(row.input)) << row.description;
+    EXPECT_EQ(tokens, row.tokens) << row.description;
   }
 }
 

@@ -157,7 +157,7 @@ TEST(VisibilityTest, RedrawOnlyWhenTheWindowBecomesVisible) {
   for (const auto& row : rows) {
     RecordingGl gl;
     handleVisibility(gl, row.visibility);
-    EXPECT_EQ(gl.names(), row.calls) << row.visibility;
+    EXPECT_EQ(gl.names(), row.calls) << "visibility state " << row.visibility;
   }
 }
 
