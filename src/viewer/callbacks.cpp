@@ -1,5 +1,6 @@
 #include "viewer/callbacks.h"
 
+#include <algorithm>
 #include <optional>
 #include <utility>
 
@@ -29,6 +30,17 @@ void guarded(Body body) noexcept {
   }
 }
 
+// GLUT calls the idle callback again as soon as it returns, so without this pause
+// the window would keep a core busy. A fresh reading, as the events took their time.
+void pauseUntilWork(const IdleState& idle) {
+  const SimTime now = idle.clock->currentTime();
+  // The first reading at which the redraw rule holds: strictly more than the period.
+  const SimTime redraw = addTime(addTime(idle.lastRedisplay, idle.redisplayPeriod), 1);
+  SimTime wake = std::min(addTime(now, idleSleepCap), redraw);
+  if (!idle.queue->isEmpty()) wake = std::min(wake, idle.queue->firstEntry().time);
+  if (wake > now) idle.clock->sleepFor(wake - now);
+}
+
 }  // namespace
 
 void handleIdle(GlCalls& gl, IdleState& idle) {
@@ -39,6 +51,7 @@ void handleIdle(GlCalls& gl, IdleState& idle) {
     gl.postRedisplay();
     idle.lastRedisplay = now;
   }
+  pauseUntilWork(idle);
 }
 
 void handleKey(GlCalls& gl, const KeyState& keys, unsigned char key) {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "net/connection.h"
+#include "platform/constants.h"
 #include "platform/sim_time.h"
 
 class Clock;
@@ -26,8 +27,12 @@ struct KeyState {
   Clock* clock = nullptr;            // paces the closing wait
 };
 
+/// The longest pause of one idle call, so keys and window events wait no longer.
+constexpr SimTime idleSleepCap = sleepThreshold;
+
 /// Runs the due events, then asks for a redraw when more than redisplayPeriod had
-/// passed by the reading taken before them.
+/// passed by the reading taken before them, then sleeps until the first entry is due,
+/// the next redraw or idleSleepCap, whichever comes first.
 void handleIdle(GlCalls& gl, IdleState& idle);
 /// q closes the client socket, then the listening socket, and exits 0; any other key redraws.
 void handleKey(GlCalls& gl, const KeyState& keys, unsigned char key);

@@ -30,7 +30,9 @@ namespace {
 constexpr const char* xvfbPath = "/usr/bin/Xvfb";
 
 // The map: size 60, so the 600-pixel field shows 10 pixels per world unit.
-std::string mapText(int timeLimit) {
+const char* const restingRover = R"({"vehicle": {"x": 20, "y": -20, "dir": 0}, "enemies": []})";
+
+std::string mapText(int timeLimit, const std::string& runs = restingRover) {
   return R"({
   "size": 60, "timeLimit": )" + std::to_string(timeLimit) + R"(,
   "vehicleParams": {"maxSpeed": 10, "accel": 5, "brake": 10, "turn": 30, "hardTurn": 90,
@@ -38,7 +40,7 @@ std::string mapText(int timeLimit) {
   "martianParams": {"maxSpeed": 6, "accel": 3, "brake": 6, "turn": 30, "hardTurn": 80,
                     "rotAccel": 240, "frontView": 20, "rearView": 5},
   "craters": [{"x": -15, "y": 10, "r": 3}], "boulders": [],
-  "runs": [{"vehicle": {"x": 20, "y": -20, "dir": 0}, "enemies": []}]
+  "runs": [)" + runs + R"(]
 })";
 }
 
@@ -376,6 +378,38 @@ TEST_F(ViewerWindowTest, QAfterTheLastRunEndsTheStreamCleanlyDespiteUnreadInput)
   EXPECT_EQ(client_->readError(), 0) << "a reset instead of the end of stream";
   const ServerResult result = server_->wait();
   EXPECT_EQ(result.status, 0);
+}
+
+TEST_F(ViewerWindowTest, WindowGameSendsWhatTheHeadlessGameSends) {
+  // Two runs with a wandering Martian each and the rover at rest: every byte the
+  // client gets, simulated times included, follows from the map alone.
+  const std::string runs =
+      R"({"vehicle": {"x": 20, "y": -20, "dir": 0},
+          "enemies": [{"x": 22, "y": -22, "dir": 90, "speed": 2, "view": 20}]},
+         {"vehicle": {"x": -20, "y": 20, "dir": 45},
+          "enemies": [{"x": -18.5, "y": 21.5, "dir": 0, "speed": 1, "view": 20}]})";
+  dir_.writeFile("map.json", mapText(1'500, runs));
+  const int headlessPort = freePort();
+  ServerProcess headless({"-p", std::to_string(headlessPort), "map.json"}, dir_.path());
+  TestClient headlessClient(headlessPort);
+  const std::string expected = headlessClient.readToEof();
+  ASSERT_EQ(headless.wait().status, 0);
+  ASSERT_THAT(expected, testing::HasSubstr(" m ")) << expected;
+
+  port_ = freePort();
+  server_.emplace(std::vector<std::string>{"-v", "-p", std::to_string(port_), "map.json"},
+                  dir_.path());
+  client_.emplace(port_);
+  std::string seen;
+  for (int ends = 0; ends < 2;) {
+    const std::string message = client_->readUntil(";");
+    if (message.empty()) break;
+    seen += message;
+    if (message.rfind("E ", 0) == 0) ++ends;
+  }
+  EXPECT_EQ(seen, expected);
+  pressKey(findWindow(), XK_q);
+  EXPECT_EQ(server_->wait().status, 0);
 }
 
 TEST_F(ViewerWindowTest, FailureInTheIdleCallbackIsReportedWithStatusOne) {

@@ -155,6 +155,7 @@ const TokenCase tokenCases[] = {
     {"escaped backslash begins no escape", "\"\\u005cn\"", "STRING 5C 6E"},
     {"raw control bytes", "\"a\tb\nc\0d\""s, "STRING 61 09 62 0A 63 00 64"},
     {"non-ASCII text", "\"\xC3\xA9\"", "STRING C3 A9"},
+    {"three-byte character led by E0", "\"\xE0\xA4\x85\"", "STRING E0 A4 85"},
     {"pieces joined in order", "\"A\\nB\"", "STRING 41 0A 42"},
     {"tokens are text inside a string", "\"{1,true}/**/\"", "STRING 7B 31 2C 74 72 75 65 7D 2F 2A 2A 2F"},
     {"unterminated string", "\"ab", ""},
@@ -163,7 +164,9 @@ const TokenCase tokenCases[] = {
 
 TEST(Tokenizer, TokensOfInputs) {
   for (const TokenCase& row : tokenCases) {
-    EXPECT_EQ(tokensOf(row.input), row.tokens) << row.description;
+    std::string tokens;
+    EXPECT_NO_THROW(tokens = tokensOf(row.input)) << row.description;
+    EXPECT_EQ(tokens, row.tokens) << row.description;
   }
 }
 
@@ -192,6 +195,7 @@ const FailureCase failureCases[] = {
     {"lone continuation byte", "\x80", "Incomplete"},
     {"two-byte lead before a blank", "\xC3 ", "Incomplete"},
     {"two-byte lead at the end", "\xC3", "Incomplete"},
+    {"lead byte where a continuation byte is needed", "\xC3\xC3", "Incomplete"},
     {"three-byte character cut short", "\xE2\x82", "Incomplete"},
     {"four-byte character", "\xF0\x9F\x98\x80", "Incomplete"},
     {"four-byte character in a string", "\"\xF0\x9F\x98\x80\"", "Incomplete"},

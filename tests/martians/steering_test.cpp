@@ -56,6 +56,9 @@ TEST(SteerToTarget, AngleAndAcceleration) {
       {"right mirrors left", {0, -10}, 0, 5, {-90.0, 0.0}},
       {"below minimum speed always speeds up", {0, 10}, 0, 0.05, {90.0, 1.0}},
       {"at exactly minimum speed the rule applies", {0, 10}, 0, 0.1, {90.0, 1.0}},
+      {"at exactly minimum speed a target behind brakes: reach 2 s, turn 3 s", {-0.2, 0}, 0, 0.1,
+       {180.0, -1.0}},
+      {"reach exactly 1.5 turn times coasts: 2.25 s against 1.5 s", {0, 11.25}, 0, 5, {90.0, 0.0}},
       {"target on the Martian: bearing 0, reach 0", {0, 0}, 45, 1, {-45.0, -1.0}},
   };
   for (const Case& c : cases) {
@@ -117,6 +120,9 @@ TEST(FindObstacleAhead, NearestEnteredCircleWithinReach) {
   const Obstacle boulder = Boulder{{1.0, {0, 5}}};
   const Obstacle crater = Crater{{2.0, {0, 5}}};
   const Obstacle craterAtHomeEdge = Crater{{5.4, {0, 0}}};
+  // Both entered at t = 2 exactly: the crater's rim and the boulder's enlarged rim meet at (0, 8).
+  const Obstacle craterAtEight = Crater{{3.0, {0, 5}}};
+  const Obstacle boulderAtEight = Boulder{{2.1, {0, 5.5}}};
   struct Case {
     const char* what;
     std::vector<Obstacle> obstacles;
@@ -136,6 +142,8 @@ TEST(FindObstacleAhead, NearestEnteredCircleWithinReach) {
       {"a tie keeps the earlier", {home, craterAtHomeEdge}, {0, 10}, {0, -1}, 2, Circle{5.4, origin}},
       {"a tie keeps the earlier crater", {craterAtHomeEdge, home}, {0, 10}, {0, -1}, 2,
        Circle{5.4, origin}},
+      {"a tie of different circles keeps the earlier", {craterAtEight, boulderAtEight}, {0, 10},
+       {0, -1}, 2, Circle{3.0, {0, 5}}},
       {"negative speed finds nothing", {home}, {0, 10}, {0, -1}, -2, std::nullopt},
       {"speed 0 on the rim pointing in", {home}, {0, 5.4}, {0, -1}, 0, Circle{5.4, origin}},
       {"no obstacles", {}, {0, 10}, {0, -1}, 2, std::nullopt},

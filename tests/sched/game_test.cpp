@@ -295,6 +295,22 @@ TEST_F(GameTest, CommandsBeforeTheRoundAreDropped) {
   EXPECT_EQ(state_.world.control, idleControl);
 }
 
+TEST_F(GameTest, MartiansMoveByTheMartianParameters) {
+  // Martians without acceleration, so without drag, unlike the rover: a pursuer
+  // heading straight for the still rover keeps its speed exactly.
+  state_.world.martianParams.accel = 0.0;
+  MartianSpec pursuer;
+  pursuer.behaviour = "pursue";
+  pursuer.view = 30.0;
+  pursuer.pose = Pose{2.0, 0.0, 0.0, {20.0, 0.0}, {1.0, 0.0}};
+  state_.world.runs[0].martians = {pursuer};
+  start();
+  for (SimTime t = 0; t <= 100; t += 10) runAt(6'000 * ms + t * ms);
+  const std::vector<std::string> messages = received();
+  ASSERT_EQ(messages.size(), 2u);
+  EXPECT_EQ(messages[1], "T 100 -- 30.000 0.000 180.0 0.000 m 20.200 0.000 0.0 2.000 ;");
+}
+
 TEST_F(GameTest, UnknownBehaviourFailsTheRoundStart) {
   MartianSpec martianSpec;
   martianSpec.behaviour = "Wander";

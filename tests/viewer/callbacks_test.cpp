@@ -3,11 +3,16 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <optional>
+#include <sstream>
+#include <string>
 
 #include "platform/errors.h"
 #include "recording_gl.h"
 #include "sched/event_queue.h"
+#include "sched/game.h"
 #include "test_state.h"
 
 namespace {
@@ -49,12 +54,13 @@ TEST_F(IdleTest, RedrawOnlyWhenMoreThanThePeriodHasPassed) {
 class JumpingClock final : public Clock {
  public:
   std::vector<SimTime> readings;
+  std::vector<SimTime> sleeps;
   SimTime currentTime() override {
     const SimTime t = readings.front();
     if (readings.size() > 1) readings.erase(readings.begin());
     return t;
   }
-  void sleepFor(SimTime) override {}
+  void sleepFor(SimTime duration) override { sleeps.push_back(duration); }
 };
 
 TEST_F(IdleTest, RedrawDecisionRestsOnTheReadingBeforeTheEvents) {
@@ -69,6 +75,67 @@ TEST_F(IdleTest, RedrawDecisionRestsOnTheReadingBeforeTheEvents) {
   EXPECT_EQ(idle_.lastRedisplay, 1'200 * ms);
 }
 
+TEST_F(IdleTest, SleepsUntilTheNextEntryTheNextRedrawOrTheCap) {
+  const struct {
+    const char* what;
+    SimTime now;
+    std::optional<SimTime> entry;  // the first queue entry's time, if any
+    SimTime wake;                  // the clock once the call has returned
+  } rows[] = {
+      {"entry before the redraw and the cap", 1'050 * ms, 1'052 * ms, 1'052 * ms},
+      {"entry one nanosecond on", 1'050 * ms, 1'050 * ms + 1, 1'050 * ms + 1},
+      {"redraw first: strictly more than the period", 1'098 * ms, 1'110 * ms, 1'100 * ms + 1},
+      {"cap first", 1'050 * ms, 1'200 * ms, 1'055 * ms},
+      {"empty queue: the cap", 1'050 * ms, std::nullopt, 1'055 * ms},
+      {"a redraw just asked for moves the next one on", 1'100 * ms + 1, std::nullopt,
+       1'105 * ms + 1},
+  };
+  for (const auto& row : rows) {
+    queue_.clearEvents();
+    if (row.entry) queue_.insertEvent({*row.entry, TimeLimit{}});
+    idle_.lastRedisplay = 1'000 * ms;
+    idleAt(row.now);
+    EXPECT_EQ(clock_.now, row.wake) << row.what;
+    EXPECT_EQ(queue_.isEmpty(), !row.entry) << row.what << ": nothing ran";
+  }
+}
+
+TEST_F(IdleTest, NoSleepWhenAnEntryCameDueWhileTheEventsRan) {
+  JumpingClock clock;
+  clock.readings = {1'050 * ms, 1'050 * ms, 1'060 * ms};
+  idle_.clock = &clock;
+  queue_.insertEvent({1'055 * ms, TimeLimit{}});
+  handleIdle(gl_, idle_);
+  EXPECT_TRUE(clock.sleeps.empty());
+}
+
+TEST_F(IdleTest, IdleCallsOfAGameWakeOnEveryEntryAndNeverPastOne) {
+  startGame(*state_, false, queue_, clock_);
+  const SimTime start = clock_.now;
+  idle_.lastRedisplay = start;
+  int redraws = 0;
+  while (clock_.now < start + 2'000 * ms) {
+    const SimTime before = clock_.now;
+    gl_.calls.clear();
+    handleIdle(gl_, idle_);
+    redraws += static_cast<int>(gl_.calls.size());
+    ASSERT_FALSE(queue_.isEmpty());
+    ASSERT_GT(clock_.now, before) << "every call sleeps";
+    ASSERT_LE(clock_.now, std::min(queue_.firstEntry().time, before + idleSleepCap));
+  }
+  EXPECT_EQ(redraws, 19) << "one redraw each 100 ms and a nanosecond";
+  // The round began 1 s in: its telemetry carries the same times as without a window.
+  char bytes[4096];
+  const ssize_t count = read(sockets_.fds[1], bytes, sizeof bytes);
+  ASSERT_GT(count, 0);
+  std::string times;
+  std::istringstream messages(std::string(bytes, static_cast<std::size_t>(count)));
+  for (std::string message; std::getline(messages, message, ';');) {
+    if (message.rfind("T ", 0) == 0) times += message.substr(2, message.find(' ', 2) - 1);
+  }
+  EXPECT_EQ(times, "0 100 200 300 400 500 600 700 800 900 ");
+}
+
 TEST(KeyTest, KeysOtherThanLowerCaseQRedrawAndVisibilityOneRedraws) {
   RecordingGl gl;
   Connection connection{-1, -1};
@@ -78,6 +145,21 @@ TEST(KeyTest, KeysOtherThanLowerCaseQRedrawAndVisibilityOneRedraws) {
   handleVisibility(gl, 0);
   handleVisibility(gl, 1);
   EXPECT_EQ(gl.calls.size(), 5U);
+}
+
+TEST(VisibilityTest, RedrawOnlyWhenTheWindowBecomesVisible) {
+  const struct {
+    int visibility;
+    std::vector<std::string> calls;
+  } rows[] = {
+      {glcall::visible, {"glutPostRedisplay"}},
+      {0, {}},
+  };
+  for (const auto& row : rows) {
+    RecordingGl gl;
+    handleVisibility(gl, row.visibility);
+    EXPECT_EQ(gl.names(), row.calls) << "visibility state " << row.visibility;
+  }
 }
 
 int openFd() { return open("/dev/null", O_RDONLY); }
