@@ -30,12 +30,13 @@ bool hiddenBy(const Occluder& occluder, Vec2 rover, Vec2 sight, double candidate
 }
 
 // A boulder hides a candidate only where the line of sight enters it less than the
-// candidate's radius rO from the rover, so only a boulder whose circle comes that near
-// the rover, |m| - |rB| < rO, can hide it. The computed test strays from that bound
-// most where the sight grazes the circle: an error of a few ulps of (|m| + |rB|)^2 in
-// b^2 - 4ac moves t by up to about sqrt(50 u) (|m| + |rB|), some 1e-7 of it (u = 2^-53;
-// 3e-8 seen). The slack, 2^-20 of |m| + |rB| and of rO, is ten times that, and the
-// absolute term covers squares that underflow: below it |m| is smaller still.
+// candidate's radius rO from the rover, so in exact arithmetic only a boulder with
+// |m| - |rB| < rO can hide it. Rounding strays furthest where the sight grazes the
+// circle: an error of a few ulps of (|m| + |rB|)^2 in b^2 - 4ac moves t by up to about
+// sqrt(50 u) (|m| + |rB|) with u = 2^-53, some 1e-7 of it (3e-8 seen). The slack, 2^-20
+// of |m| + |rB| and of rO, is ten times that. The floor covers squares that underflow:
+// their error, some 2^-1074, moves t by less than the floor unless |m| + |rB| is below
+// it, and then so is |m| - |rB|.
 constexpr double reachSlack = 0x1p-20;
 constexpr double reachFloor = 0x1p-399;
 constexpr double infinity = std::numeric_limits<double>::infinity();

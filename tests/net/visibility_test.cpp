@@ -187,7 +187,9 @@ TEST(Occlusion, ABoulderHidesWhereTheSightEntersItWithinTheCandidatesRadius) {
       *candidate.visible = 1;
       pass({&candidate}, occluders, rover);
       EXPECT_EQ(*candidate.visible, row.hidden ? 0 : 1) << name << ": " << row.description;
-      for (const TrackedObject& boulder : boulders) EXPECT_EQ(*boulder.visible, 1) << row.description;
+      for (const TrackedObject& boulder : boulders) {
+        EXPECT_EQ(*boulder.visible, 1) << row.description;
+      }
     }
   }
 }
@@ -209,13 +211,14 @@ TEST(Occlusion, ABoulderIsToldApartFromItselfByItsCellOnly) {
 
 /// Every object a candidate and every boulder an occluder, all flags 1 before the pass;
 /// returns the flags the pass leaves.
-std::vector<int> flagsAfter(OcclusionPass pass, const std::vector<TrackedObject>& objects,
-                            Vec2 rover) {
+std::vector<int> flagsAfter(OcclusionPass pass, std::vector<TrackedObject>& objects, Vec2 rover) {
   std::vector<TrackedObject*> candidates;
   std::vector<Occluder> occluders;
-  for (const TrackedObject& tracked : objects) {
+  candidates.reserve(objects.size());
+  occluders.reserve(objects.size());
+  for (TrackedObject& tracked : objects) {
     *tracked.visible = 1;
-    candidates.push_back(const_cast<TrackedObject*>(&tracked));
+    candidates.push_back(&tracked);
     if (const auto* boulder = std::get_if<Boulder>(&tracked.object)) {
       occluders.push_back(Occluder{boulder->circle, tracked.visible.get()});
     }
@@ -224,6 +227,7 @@ std::vector<int> flagsAfter(OcclusionPass pass, const std::vector<TrackedObject>
   pose.pos = rover;
   pass(candidates, occluders, pose);
   std::vector<int> flags;
+  flags.reserve(objects.size());
   for (const TrackedObject& tracked : objects) flags.push_back(*tracked.visible);
   return flags;
 }
@@ -240,21 +244,24 @@ class SceneMaker {
   Vec2 rover;
   std::vector<TrackedObject> objects;
 
-  void next() {
+  void next(int most) {
     sizes_[0] = size();
     sizes_[1] = size();
     const double spread = chance(0.5) ? 1000.0 : chance(0.2) ? 0.0 : pick();
     rover = Vec2{odd(spread * signedUnit()), odd(spread * signedUnit())};
     objects.clear();
-    const int count = between(1, 12);
+    const int count = between(1, most);
     for (int i = 0; i < count; ++i) add(placeCircle());
   }
 
  private:
-  double unit() { return std::uniform_real_distribution<double>(0.0, 1.0)(random_); }
+  // Plain arithmetic on the engine's bits: quick unoptimised, the same on every library.
+  double unit() { return static_cast<double>(random_() >> 11) * 0x1p-53; }
   double signedUnit() { return 2.0 * unit() - 1.0; }
   bool chance(double p) { return unit() < p; }
-  int between(int low, int high) { return std::uniform_int_distribution<int>(low, high)(random_); }
+  int between(int low, int high) {
+    return low + static_cast<int>(random_() % static_cast<std::uint64_t>(high - low + 1));
+  }
 
   double size() {
     return chance(0.6) ? std::ldexp(1.0, between(-12, 12)) : std::ldexp(1.0, between(-1074, 1023));
@@ -296,7 +303,8 @@ class SceneMaker {
     const Vec2 u{d.x / length, d.y / length};
     const double entry = std::fabs(target.radius) * (1.0 + jitter());
     const double radius = chance(0.3) ? 0.0 : pick() * unit();
-    const double offset = radius * (chance(0.5) ? 1.0 - std::ldexp(unit(), -between(0, 50)) : unit());
+    const double share = chance(0.5) ? 1.0 - std::ldexp(unit(), -between(0, 50)) : unit();
+    const double offset = radius * share;
     const double side = chance(0.5) ? offset : -offset;
     const double ahead = entry + std::sqrt(radius * radius - offset * offset);
     return Circle{radius, {rover.x + ahead * u.x - side * u.y, rover.y + ahead * u.y + side * u.x}};
@@ -326,23 +334,29 @@ class SceneMaker {
 
   void add(Circle circle) {
     circle = Circle{odd(circle.radius), {odd(circle.centre.x), odd(circle.centre.y)}};
+    // Cells and Martians are reused from world to world, which keeps the test quick.
+    const std::size_t slot = objects.size();
+    if (slot == cells_.size()) {
+      cells_.push_back(std::make_shared<int>(1));
+      martians_.push_back(std::make_shared<Martian>());
+    }
     WorldObject object = Boulder{circle};
     switch (between(0, 5)) {
-      case 0: {
-        auto martian = std::make_shared<Martian>();
-        martian->pose.pos = circle.centre;
-        object = MartianObject{martian};
+      case 0:
+        martians_[slot]->pose.pos = circle.centre;
+        object = MartianObject{martians_[slot]};
         break;
-      }
       case 1: object = Crater{circle}; break;
       case 2: object = Home{circle.radius, circle.centre}; break;
       default: break;
     }
-    objects.push_back(TrackedObject{std::move(object), std::make_shared<int>(1)});
+    objects.push_back(TrackedObject{std::move(object), cells_[slot]});
   }
 
   std::mt19937_64 random_;
   double sizes_[2] = {1.0, 1.0};
+  std::vector<std::shared_ptr<int>> cells_;
+  std::vector<std::shared_ptr<Martian>> martians_;
 };
 
 std::string describe(const SceneMaker& scene) {
@@ -360,9 +374,10 @@ TEST(Occlusion, FilteredPassMatchesThePairwisePassFlagForFlag) {
   SceneMaker scene(20261227);
   int hidden = 0;
   int objects = 0;
-  for (int round = 0; round < 60'000; ++round) {
-    scene.next();
-    const std::vector<int> expected = flagsAfter(hideOccludedObjectsPairwise, scene.objects, scene.rover);
+  for (int round = 0; round < 20'000; ++round) {
+    scene.next(round % 1'000 == 0 ? 400 : 24);  // now and then a crowd
+    const std::vector<int> expected =
+        flagsAfter(hideOccludedObjectsPairwise, scene.objects, scene.rover);
     const std::vector<int> flags = flagsAfter(hideOccludedObjects, scene.objects, scene.rover);
     ASSERT_EQ(flags, expected) << "world " << round << ": " << describe(scene);
     hidden += static_cast<int>(std::count(flags.begin(), flags.end(), 0));
