@@ -31,9 +31,15 @@ struct Occluder {
 };
 
 /// Clears the flag of each candidate whose line of sight from the rover enters an
-/// occluder at less than the candidate's own radius from the rover.
+/// occluder at less than the candidate's own radius from the rover. Only occluders
+/// that come about that near the rover are tested.
 void hideOccludedObjects(const std::vector<TrackedObject*>& visibleObjects,
                          const std::vector<Occluder>& occluders, const Pose& rover);
+
+/// The same pass testing every candidate against every occluder: the reference that
+/// `hideOccludedObjects` matches flag for flag.
+void hideOccludedObjectsPairwise(const std::vector<TrackedObject*>& visibleObjects,
+                                 const std::vector<Occluder>& occluders, const Pose& rover);
 
 /// Rewrites every tracked object's visible flag: the ellipse pass, then occlusion.
 void updateVisibility(World& world, const ViewEllipse& ellipse);
