@@ -101,6 +101,37 @@ TEST(GameRounds, HitsEndTheRunWithTheirLetterAndScore) {
   }
 }
 
+// The time limits farthest from zero that the map may give: every score still fits.
+TEST(GameRounds, ExtremeTimeLimitsPlayToTheEnd) {
+  struct Case {
+    const char* what;
+    std::string timeLimit, craters, runs;
+    std::string messages;  // after the "I" message
+    std::string result;
+  };
+  const Case cases[] = {
+      {"smallest: the limit ends the run at once", "-4611686017927", "", run("-40", "25", "0"),
+       "E ~4611686017927 ~4611686017827 ;",
+       "Round 1: time limit exceeded; score = ~4611686017827\n"},
+      {"largest: a crater at the first step, the highest score", "4611686017927",
+       R"({"x": 30, "y": 30, "r": 4})", run("30", "31", "0"),
+       "T 0 -- 30.000 31.000 0.0 0.000 c 30.000 30.000 4.000 ;C 10 ;E 10 9223372036844 ;",
+       "Round 1: crashed into crater; score = 9223372036844\n"},
+  };
+  for (const Case& c : cases) {
+    Game game(mapText(c.timeLimit, c.craters, "", c.runs));
+    ASSERT_TRUE(game.client.connected()) << c.what;
+    std::string limitText = c.timeLimit;
+    if (limitText[0] == '-') limitText[0] = '~';
+    EXPECT_EQ(game.next(), initPrefix + limitText + initSuffix) << c.what;
+    EXPECT_EQ(game.client.readToEof(), c.messages) << c.what;
+    ServerResult result = game.server.wait();
+    EXPECT_EQ(result.status, 0) << c.what;
+    EXPECT_EQ(result.out, waiting(game.port) + "starting round\n" + c.result) << c.what;
+    EXPECT_EQ(withoutSummary(result.err), "") << c.what;
+  }
+}
+
 TEST(GameRounds, BoulderBounceIsFollowedByTelemetryOfTheSameTime) {
   Game game(mapText("100", "", R"({"x": -30, "y": 30.6, "r": 1})", run("-30", "30", "90")));
   ASSERT_TRUE(game.client.connected());
