@@ -39,7 +39,7 @@ World crowdedWorld() {
     martian->pose.speed = 2.5;
     world.trackedObjects.push_back({MartianObject{martian}, std::make_shared<int>(0)});
   }
-  world.trackedObjects.push_back({Home{5.0, origin}, std::make_shared<int>(0)});
+  world.trackedObjects.push_back({Home{}, std::make_shared<int>(0)});
   for (int i = 1; i < obstacleCount; ++i) {
     const Circle circle{radius(random), {coordinate(random), coordinate(random)}};
     WorldObject object = i % 2 == 0 ? WorldObject{Crater{circle}} : WorldObject{Boulder{circle}};

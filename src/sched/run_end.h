@@ -27,3 +27,6 @@ void scheduleNextRound(ServerState& state);
 
 /// The end-of-run message, then scheduleNextRound.
 void endRun(ServerState& state, SimTime elapsed, SimTime score);
+
+/// Every run end after its event letter: the score, the result line, then endRun.
+void finishRun(ServerState& state, RunOutcome outcome, SimTime elapsed);
