@@ -112,7 +112,8 @@ TEST(DecodeTimeLimit, RoomForEveryScoreOrOverflow) {
       {"zero", "0", std::nullopt},
       {"one more", "4611686017928", ErrorKind::Overflow},
       {"one less", "-4611686017928", ErrorKind::Overflow},
-      {"whose doubling alone overflows", "4611686018428", ErrorKind::Overflow},
+      {"whose doubling alone overflows", "-4611686018428", ErrorKind::Overflow},
+      {"whose crater score would overflow after its letter", "4611686018427", ErrorKind::Overflow},
       {"whose nanoseconds fit, nothing more", "9223372036854", ErrorKind::Overflow},
       {"whose nanoseconds do not fit", "-9223372036855", ErrorKind::Overflow},
   };
