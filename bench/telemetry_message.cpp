@@ -47,7 +47,7 @@ World crowdedWorld(const Crowd& crowd) {
     martian->pose.speed = 2.5;
     world.trackedObjects.push_back({MartianObject{martian}, std::make_shared<int>(0)});
   }
-  world.trackedObjects.push_back({Home{5.0, origin}, std::make_shared<int>(0)});
+  world.trackedObjects.push_back({Home{}, std::make_shared<int>(0)});
   for (int i = 1; i < crowd.obstacles; ++i) {
     const Circle circle{radius(random), {coordinate(random), coordinate(random)}};
     const bool crater = crowd.craters && i % 2 == 0;

@@ -19,6 +19,7 @@ void require(bool condition) {
 
 void checkHeading(const Pose& pose) {
   require(pose.heading >= -180.0 && pose.heading <= 180.0);
+  require(std::isfinite(pose.dirVec.x) && std::isfinite(pose.dirVec.y));
   require(pose.rotRate == 0.0);
 }
 
@@ -37,6 +38,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Through the path so that loading opens, reads and closes a file of its own.
     const World world = loadMap("/proc/self/fd/" + std::to_string(fd));
     require(!world.runs.empty());
+    // Room for every score: 2 × |limit| + 1000 ms.
+    require(world.timeLimit >= -4'611'686'017'927'000'000 && world.timeLimit <= 4'611'686'017'927'000'000);
     require(!world.obstacles.empty() && world.obstacles.front() == homeBase);
     require(world.vehiclePose == world.runs.front().vehicle);
     for (const RunSpec& run : world.runs) {

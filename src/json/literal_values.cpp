@@ -18,7 +18,8 @@ std::size_t digitRunEnd(std::string_view text, std::size_t pos) {
   return pos;
 }
 
-// 767 significant digits decide every rounding of a double; beyond them only
+// A midpoint between two doubles has at most 768 significant digits (a double
+// itself at most 767), so that many decide every rounding; beyond them only
 // whether anything nonzero follows matters, which one sticky digit keeps.
 constexpr std::size_t keptDigits = 800;
 

@@ -121,6 +121,9 @@ std::optional<std::size_t> Tokenizer::findCommentClose(std::size_t pos) {
   if (noCommentCloseFrom_ && *noCommentCloseFrom_ <= pos) return std::nullopt;
   bool afterStar = false;
   for (std::size_t at = pos;;) {
+    // An earlier scan from the boundary read to the end of the input and found no
+    // "*/": none begins there or later, and only a '*' just before it could still
+    // pair with a '/' at it.
     if (!afterStar && noCommentCloseFrom_ && at >= *noCommentCloseFrom_) break;
     auto c = source_.charAt(at);
     if (!c) break;

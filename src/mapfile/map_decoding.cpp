@@ -9,6 +9,7 @@
 #include <variant>
 
 #include "mapfile/heading.h"
+#include "platform/constants.h"
 #include "platform/errors.h"
 
 namespace {
@@ -54,15 +55,37 @@ double integerToDouble(const mpz_class& integer) {
   return sign * std::ldexp(static_cast<double>(significand), static_cast<int>(dropped));
 }
 
+// An infinite or NaN heading names no direction, nor does one so large that its
+// turn into radians overflows: each would only show as NaN positions later.
+Vec2 startDirection(double dir) {
+  const Vec2 direction = headingVector(dir);
+  if (!std::isfinite(direction.x) || !std::isfinite(direction.y)) {
+    throw Failure("\"dir\" names no direction");
+  }
+  return direction;
+}
+
 // The rover's and a Martian's start poses share one rule; only a Martian has a speed.
 Pose decodeStartPose(const JsonObject& object, bool readsSpeed) {
   const double x = numberField(object, "x");
   const double y = numberField(object, "y");
   const double dir = numberField(object, "dir");
-  // An infinite heading names no direction; it would only turn into NaN later.
-  if (!std::isfinite(dir)) throw Failure("\"dir\" is not finite");
+  const Vec2 direction = startDirection(dir);
   const double speed = readsSpeed ? numberField(object, "speed") : 0.0;
-  return Pose{speed, 0.0, normaliseHeading(dir), Vec2{x, y}, headingVector(dir)};
+  return Pose{speed, 0.0, normaliseHeading(dir), Vec2{x, y}, direction};
+}
+
+// No score lies farther from zero than 2 × |limit| + the largest penalty; a limit
+// without room for that would end a run half-way, after its event letter.
+SimTime withScoreRoom(SimTime timeLimit) {
+  SimTime magnitude = timeLimit;
+  SimTime room = 0;
+  if ((timeLimit < 0 && __builtin_sub_overflow(SimTime{0}, timeLimit, &magnitude)) ||
+      __builtin_mul_overflow(magnitude, SimTime{2}, &room) ||
+      __builtin_add_overflow(room, crashPenalty, &room)) {
+    raise(ErrorKind::Overflow);
+  }
+  return timeLimit;
 }
 
 }  // namespace
@@ -84,6 +107,8 @@ SimTime decodeMilliseconds(const JsonValue& value) {
   }
   return nanoseconds;
 }
+
+SimTime decodeTimeLimit(const JsonValue& value) { return withScoreRoom(decodeMilliseconds(value)); }
 
 MotionParams decodeMotionParams(const JsonObject& map, std::string_view key) {
   const JsonObject& object = asObject(findField(key, map.members));

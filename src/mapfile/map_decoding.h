@@ -13,6 +13,10 @@ double decodeNumber(const JsonValue& value);
 /// A JSON integer of milliseconds as nanoseconds; Overflow when that does not fit SimTime.
 SimTime decodeMilliseconds(const JsonValue& value);
 
+/// The time limit: decodeMilliseconds, and Overflow unless 2 × |limit| + 1000 ms fits
+/// SimTime, so that every time and score of a run is representable.
+SimTime decodeTimeLimit(const JsonValue& value);
+
 /// The eight motion parameters under `key` of the top-level object.
 MotionParams decodeMotionParams(const JsonObject& map, std::string_view key);
 

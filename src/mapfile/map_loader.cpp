@@ -35,7 +35,7 @@ World buildWorld(double size, SimTime timeLimit, const MotionParams& vehiclePara
 
 World decodeMap(const JsonObject& map) {
   const double size = decodeNumber(findField("size", map.members));
-  const SimTime timeLimit = decodeMilliseconds(findField("timeLimit", map.members));
+  const SimTime timeLimit = decodeTimeLimit(findField("timeLimit", map.members));
   const MotionParams vehicleParams = decodeMotionParams(map, "vehicleParams");
   const MotionParams martianParams = decodeMotionParams(map, "martianParams");
   const std::vector<Circle> craters = decodeCircles(map, "craters");

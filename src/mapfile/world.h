@@ -22,11 +22,8 @@ struct Circle {
 
 struct Crater { Circle circle; bool operator==(const Crater&) const = default; };
 struct Boulder { Circle circle; bool operator==(const Boulder&) const = default; };
-struct Home {
-  double radius = 0.0;
-  Vec2 centre;
-  bool operator==(const Home&) const = default;
-};
+/// Home's circle is always homeCircle; the record only names the case.
+struct Home { bool operator==(const Home&) const = default; };
 using Obstacle = std::variant<Crater, Boulder, Home>;
 
 struct Pose {
@@ -89,7 +86,7 @@ struct TrackedObject {
 
 inline constexpr Vec2 origin{0.0, 0.0};
 inline constexpr Circle homeCircle{5.0, origin};
-inline const Obstacle homeBase = Home{homeCircle.radius, homeCircle.centre};
+inline const Obstacle homeBase = Home{};
 inline constexpr ControlState idleControl{0, 0};
 
 struct World {

@@ -48,11 +48,6 @@ std::uint32_t SeededRandomSource::drawRandom() {
   return static_cast<std::uint32_t>(generator_() >> 2);
 }
 
-RandomSource& processRandomSource() {
-  static SeededRandomSource source;
-  return source;
-}
-
 const BehaviourEntry behaviourRegistry[4] = {
     {Behaviour::Guard, "guard"},
     {Behaviour::Pursue, "pursue"},

@@ -15,6 +15,7 @@ class RandomSource {
   virtual std::uint32_t drawRandom() = 0;
 };
 
+/// The process makes one at start-up and never reseeds it.
 class SeededRandomSource : public RandomSource {
  public:
   SeededRandomSource();  // seeded from the pair (42, 27)
@@ -22,9 +23,6 @@ class SeededRandomSource : public RandomSource {
  private:
   std::mt19937 generator_;
 };
-
-/// The one random source of the process, made on first use and never reseeded.
-RandomSource& processRandomSource();
 
 struct BehaviourEntry {
   Behaviour behaviour;

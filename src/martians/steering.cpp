@@ -15,7 +15,9 @@ double sign(double a) {
 }
 
 struct LookAheadCircle {
-  Circle operator()(const Home&) const { return {homeCircle.radius + martianRadius, origin}; }
+  Circle operator()(const Home&) const {
+    return {homeCircle.radius + martianRadius, homeCircle.centre};
+  }
   Circle operator()(const Boulder& b) const {
     return {b.circle.radius + martianRadius, b.circle.centre};
   }

@@ -51,8 +51,9 @@ ControlState toControlCommand(double angle, double accel, const MotionParams& pa
 /// pose's speed enters, earlier in the list on a tie.
 std::optional<Circle> findObstacleAhead(const std::vector<Obstacle>& obstacles, const Pose& pose);
 
-/// A pair along the tangent of `circle` on the side away from the heading;
-/// NaN angle when the Martian is closer than the radius + clearance.
+/// A pair that turns toward a tangent of `circle`: the direction bearing + half-angle
+/// when the normalised heading − bearing is 0 or more, bearing − half-angle when it
+/// is negative; NaN angle when the Martian is closer than the radius + clearance.
 SteeringPair steerAroundObstacle(const Circle& circle, const Pose& pose, const AvoidParams& params);
 
 /// Looks ahead along the heading turned by the main proposal's angle, blends in

@@ -6,6 +6,8 @@
 
 #include "martians/martian.h"
 #include "net/number_text.h"
+#include "platform/checked_time.h"
+#include "platform/errors.h"
 
 void endMessage(SendBuffer& buffer) {
   appendByte(buffer, ';');
@@ -33,10 +35,11 @@ void writePoseFields(SendBuffer& buffer, const Pose& pose) {
   writeReal(buffer, pose.speed);
 }
 
-// The command input keeps the controls within range; a stray value shows as "?"
-// rather than reading outside the letter tables.
-char controlLetter(std::string_view letters, int index) {
-  if (index < 0 || index >= static_cast<int>(letters.size())) return '?';
+// The command input keeps the controls within range, so a value outside the
+// letter table is a fault of the program, not of the client.
+char controlLetter(std::string_view letters, int lowest, int value) {
+  const long long index = static_cast<long long>(value) - lowest;
+  if (index < 0 || index >= static_cast<long long>(letters.size())) raise(ErrorKind::Match);
   return letters[static_cast<std::size_t>(index)];
 }
 
@@ -91,7 +94,9 @@ void writeObjectEntry(SendBuffer& buffer, const WorldObject& object) {
 void sendTelemetry(SimTime dueTime, const TelemetryContext& context) {
   World& world = *context.world;
   SendBuffer& buffer = *context.sendBuffer;
-  const SimTime elapsed = dueTime - *context.runStart;
+  const SimTime elapsed = subtractTime(dueTime, *context.runStart);
+  const char letters[2] = {controlLetter(accelLetters, -1, world.control.accel),
+                           controlLetter(turnLetters, -2, world.control.turn)};
   updateVisibility(world, context.viewEllipse);
 
   const Pose pose = world.vehiclePose;
@@ -99,8 +104,6 @@ void sendTelemetry(SimTime dueTime, const TelemetryContext& context) {
   appendByte(buffer, ' ');
   writeMillis(buffer, elapsed);
   appendByte(buffer, ' ');
-  const char letters[2] = {controlLetter(accelLetters, world.control.accel + 1),
-                           controlLetter(turnLetters, world.control.turn + 2)};
   appendString(buffer, std::string_view(letters, 2));
   appendByte(buffer, ' ');
   writePoseFields(buffer, pose);

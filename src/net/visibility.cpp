@@ -114,7 +114,7 @@ Circle objectCircle(const WorldObject& object) {
         if constexpr (std::is_same_v<Item, MartianObject>) {
           return Circle{martianRadius, item.martian->pose.pos};
         } else if constexpr (std::is_same_v<Item, Home>) {
-          return Circle{item.radius, item.centre};
+          return homeCircle;
         } else {
           return item.circle;
         }

@@ -6,9 +6,9 @@
 #include "martians/behaviours.h"
 #include "net/messages.h"
 #include "net/steering.h"
+#include "platform/checked_time.h"
 #include "platform/constants.h"
 #include "platform/errors.h"
-#include "sched/checked_time.h"
 #include "sched/round_records.h"
 #include "sched/round_start.h"
 #include "sched/run_end.h"
@@ -23,10 +23,12 @@ struct Dispatch {
 
   // A periodic case does its work only while the run goes on, then puts itself
   // back at its own due time plus its period, so a late call catches up in order.
+  // Work that ended the run has emptied the queue for good: nothing goes back.
   template <typename Periodic, typename Work>
   void periodic(const Periodic& event, Work work) {
     if (state.runOver) return;
     work();
+    if (state.runOver) return;
     queue.insertEvent({addTime(due, event.period), event});
   }
 
@@ -40,7 +42,7 @@ struct Dispatch {
   }
 
   void operator()(const MartianStep& event) {
-    periodic(event, [&] { runMartianStep(state.world, processRandomSource()); });
+    periodic(event, [&] { runMartianStep(state.world, *state.randomSource); });
   }
 
   void operator()(const TelemetryTick& event) {
@@ -54,10 +56,7 @@ struct Dispatch {
   void operator()(const ExtraTelemetry& event) { sendTelemetry(due, event.round->telemetry); }
 
   void operator()(const TimeLimit&) {
-    SimTime timeLimit = state.world.timeLimit;
-    SimTime score = runScore(RunOutcome::TimeLimitExceeded, timeLimit, timeLimit);
-    score = reportRunResult(state, score, RunOutcome::TimeLimitExceeded);
-    endRun(state, timeLimit, score);
+    finishRun(state, RunOutcome::TimeLimitExceeded, state.world.timeLimit);
   }
 };
 

@@ -5,10 +5,10 @@
 
 #include "martians/behaviours.h"
 #include "net/visibility.h"
+#include "platform/checked_time.h"
 #include "platform/constants.h"
 #include "platform/errors.h"
 #include "platform/process.h"
-#include "sched/checked_time.h"
 #include "sched/round_records.h"
 
 namespace {

@@ -4,10 +4,10 @@
 
 #include "net/messages.h"
 #include "net/number_text.h"
+#include "platform/checked_time.h"
 #include "platform/constants.h"
 #include "platform/process.h"
 #include "platform/text.h"
-#include "sched/checked_time.h"
 #include "sched/event_queue.h"
 
 std::string_view outcomeText(RunOutcome outcome) {
@@ -72,4 +72,10 @@ void scheduleNextRound(ServerState& state) {
 void endRun(ServerState& state, SimTime elapsed, SimTime score) {
   sendEndMessage(state.sendBuffer, elapsed, score);
   scheduleNextRound(state);
+}
+
+void finishRun(ServerState& state, RunOutcome outcome, SimTime elapsed) {
+  SimTime score = runScore(outcome, elapsed, state.world.timeLimit);
+  score = reportRunResult(state, score, outcome);
+  endRun(state, elapsed, score);
 }

@@ -11,7 +11,8 @@
 std::string_view outcomeText(RunOutcome outcome);
 
 /// Elapsed for home; otherwise 2 × timeLimit − elapsed + the outcome's penalty
-/// (the time limit's own end passes elapsed = timeLimit). Overflow raises.
+/// (the time limit's own end passes elapsed = timeLimit). Overflow raises, which the
+/// decoded time limit's room rules out in a game.
 SimTime runScore(RunOutcome outcome, SimTime elapsed, SimTime timeLimit);
 
 /// Writes "Round N: <outcome>; score = S\n" to stdout, flushed, keeps the RunResult
@@ -27,3 +28,6 @@ void scheduleNextRound(ServerState& state);
 
 /// The end-of-run message, then scheduleNextRound.
 void endRun(ServerState& state, SimTime elapsed, SimTime score);
+
+/// Every run end, after a hit's event letter: the score, the result line, then endRun.
+void finishRun(ServerState& state, RunOutcome outcome, SimTime elapsed);

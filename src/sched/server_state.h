@@ -14,6 +14,7 @@
 #include "platform/sim_time.h"
 
 class EventQueue;
+class RandomSource;
 
 /// Without a window: each round start writes "starting round\n" to stdout, flushed.
 struct TextTrace {};
@@ -56,4 +57,5 @@ struct ServerState {
   SimTime lastStepTime = 0;
   CommandReader commandReader;
   std::optional<RunState> runState{};
+  RandomSource* randomSource = nullptr;  // the process's one, made at start-up; never null in a game
 };

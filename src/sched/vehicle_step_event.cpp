@@ -2,8 +2,8 @@
 
 #include "net/messages.h"
 #include "physics/vehicle_step.h"
+#include "platform/checked_time.h"
 #include "platform/constants.h"
-#include "sched/checked_time.h"
 #include "sched/run_end.h"
 
 void runVehicleStep(ServerState& state, EventQueue& queue, const RoundRecordsRef& round) {
@@ -19,8 +19,6 @@ void runVehicleStep(ServerState& state, EventQueue& queue, const RoundRecordsRef
   if (const auto* hit = std::get_if<FatalHit>(&outcome)) {
     state.runOver = true;
     sendEventMessage(hit->letter, elapsed, state.sendBuffer);
-    SimTime score = runScore(hit->outcome, elapsed, state.world.timeLimit);
-    score = reportRunResult(state, score, hit->outcome);
-    endRun(state, elapsed, score);
+    finishRun(state, hit->outcome, elapsed);
   }
 }

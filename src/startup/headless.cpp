@@ -2,9 +2,9 @@
 
 #include <limits>
 
+#include "platform/checked_time.h"
 #include "platform/constants.h"
 #include "platform/errors.h"
-#include "sched/checked_time.h"
 #include "sched/event_queue.h"
 #include "sched/game.h"
 #include "sched/server_state.h"

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "mapfile/map_loader.h"
+#include "martians/behaviours.h"
 #include "platform/clock.h"
 #include "platform/errors.h"
 #include "platform/process.h"
@@ -18,6 +19,8 @@
 namespace {
 
 [[noreturn]] void serve(const char* programName, const std::vector<std::string>& words) {
+  // Made before the command line is read, so they exist in every mode.
+  SeededRandomSource randomSource;
   EventQueue queue;
   MonotonicClock clock;
 
@@ -37,7 +40,8 @@ namespace {
       underSocketErrorReport([&] { return openListeningSocket(options->port); });
   const int clientSocket =
       underSocketErrorReport([&] { return acceptClient(listenSocket, options->port); });
-  setUpServerState(std::move(world), clientSocket, listenSocket, *options, queue, clock);
+  setUpServerState(std::move(world), clientSocket, listenSocket, *options, queue, clock,
+                   randomSource);
 }
 
 }  // namespace

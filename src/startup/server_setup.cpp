@@ -9,7 +9,8 @@
 #include "viewer/viewer.h"
 
 void setUpServerState(World world, int clientSocket, int listenSocket,
-                      const CommandLineOptions& options, EventQueue& queue, Clock& clock) {
+                      const CommandLineOptions& options, EventQueue& queue, Clock& clock,
+                      RandomSource& randomSource) {
   // Lives in this frame, which never returns: the scheduler keeps references into it.
   ServerState state = underSocketErrorReport([&] {
     return ServerState{
@@ -24,6 +25,7 @@ void setUpServerState(World world, int clientSocket, int listenSocket,
         .lastStepTime = 0,
         .commandReader = CommandReader(clientSocket),
         .runState = std::nullopt,
+        .randomSource = &randomSource,
     };
   });
   underSocketErrorReport(enableExitSummary);

@@ -5,10 +5,11 @@
 
 class Clock;
 class EventQueue;
+class RandomSource;
 
 /// Builds the ServerState on the two sockets and switches the exit summary on, both
 /// under the socket-error report, then hands over to the window or to the headless
 /// loop; the process ends there.
 [[noreturn]] void setUpServerState(World world, int clientSocket, int listenSocket,
                                    const CommandLineOptions& options, EventQueue& queue,
-                                   Clock& clock);
+                                   Clock& clock, RandomSource& randomSource);

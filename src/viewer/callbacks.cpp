@@ -7,7 +7,7 @@
 #include "platform/errors.h"
 #include "platform/process.h"
 #include "platform/text.h"
-#include "sched/checked_time.h"
+#include "platform/checked_time.h"
 #include "sched/game.h"
 #include "viewer/frame.h"
 #include "viewer/gl_calls.h"

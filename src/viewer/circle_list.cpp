@@ -21,8 +21,7 @@ Disc discOf(const Obstacle& obstacle) {
   if (const auto* boulder = std::get_if<Boulder>(&obstacle)) {
     return {boulder->circle.centre, boulder->circle.radius, {0.4F, 0.4F, 0.4F}};
   }
-  // The home disc comes from the constants, whatever its record holds.
-  return {origin, homeCircle.radius, {0.0F, 1.0F, 0.0F}};
+  return {homeCircle.centre, homeCircle.radius, {0.0F, 1.0F, 0.0F}};
 }
 
 std::array<FloatPair, circleSegments> rotationPoints() {

@@ -1,9 +1,9 @@
 #include "viewer/status_text.h"
 
 #include "net/number_text.h"
+#include "platform/checked_time.h"
 #include "platform/errors.h"
 #include "platform/text.h"
-#include "sched/checked_time.h"
 #include "sched/run_end.h"
 
 namespace {

@@ -69,36 +69,56 @@ TEST(GameRounds, StillRoverRunsOutOfTime) {
             waiting(game.port) + "starting round\nRound 1: time limit exceeded; score = 400\n");
 }
 
+// A map of one run: what the client receives after "I", and the run's result line.
+struct OneRunCase {
+  const char* what;
+  std::string timeLimit, craters, boulders, runs;
+  std::string messages;
+  std::string result;
+};
+
+void expectOneRunGame(const OneRunCase& c) {
+  Game game(mapText(c.timeLimit, c.craters, c.boulders, c.runs));
+  ASSERT_TRUE(game.client.connected()) << c.what;
+  std::string limitText = c.timeLimit;
+  if (limitText[0] == '-') limitText[0] = '~';
+  EXPECT_EQ(game.next(), initPrefix + limitText + initSuffix) << c.what;
+  EXPECT_EQ(game.client.readToEof(), c.messages) << c.what;
+  ServerResult result = game.server.wait();
+  EXPECT_EQ(result.status, 0) << c.what;
+  EXPECT_EQ(result.out, waiting(game.port) + "starting round\n" + c.result) << c.what;
+  EXPECT_EQ(withoutSummary(result.err), "") << c.what;
+}
+
 TEST(GameRounds, HitsEndTheRunWithTheirLetterAndScore) {
-  struct Case {
-    const char* what;
-    std::string craters, boulders, runs;
-    std::string messages;  // after the "I" message
-    std::string result;
-  };
   const std::string home = "h 0.000 0.000 5.000 ";
-  const Case cases[] = {
-      {"home", "", "", run("2", "0", "180"),
+  const OneRunCase cases[] = {
+      {"home", "5000", "", "", run("2", "0", "180"),
        "T 0 -- 2.000 0.000 180.0 0.000 " + home + ";S 10 ;E 10 10 ;",
        "Round 1: reached home; score = 10\n"},
-      {"crater", R"({"x": 30, "y": 30, "r": 4})", "", run("30", "31", "0"),
+      {"crater", "5000", R"({"x": 30, "y": 30, "r": 4})", "", run("30", "31", "0"),
        "T 0 -- 30.000 31.000 0.0 0.000 c 30.000 30.000 4.000 ;C 10 ;E 10 10990 ;",
        "Round 1: crashed into crater; score = 10990\n"},
-      {"Martian", "", "",
+      {"Martian", "5000", "", "",
        run("-30", "-30", "0", R"({"x": -29.5, "y": -30, "dir": 180, "speed": 0, "view": 30})"),
        "T 0 -- -30.000 -30.000 0.0 0.000 m -29.500 -30.000 180.0 0.000 ;K 10 ;E 10 10590 ;",
        "Round 1: killed by Martian; score = 10590\n"},
   };
-  for (const Case& c : cases) {
-    Game game(mapText("5000", c.craters, c.boulders, c.runs));
-    ASSERT_TRUE(game.client.connected()) << c.what;
-    EXPECT_EQ(game.next(), initPrefix + "5000" + initSuffix) << c.what;
-    EXPECT_EQ(game.client.readToEof(), c.messages) << c.what;
-    ServerResult result = game.server.wait();
-    EXPECT_EQ(result.status, 0) << c.what;
-    EXPECT_EQ(result.out, waiting(game.port) + "starting round\n" + c.result) << c.what;
-    EXPECT_EQ(result.err.find("uncaught"), std::string::npos) << c.what;
-  }
+  for (const OneRunCase& c : cases) expectOneRunGame(c);
+}
+
+// The time limits farthest from zero that the map may give: every score still fits.
+TEST(GameRounds, ExtremeTimeLimitsPlayToTheEnd) {
+  const OneRunCase cases[] = {
+      {"smallest: the limit ends the run at once", "-4611686017927", "", "", run("-40", "25", "0"),
+       "E ~4611686017927 ~4611686017827 ;",
+       "Round 1: time limit exceeded; score = ~4611686017827\n"},
+      {"largest: a crater at the first step, the highest score", "4611686017927",
+       R"({"x": 30, "y": 30, "r": 4})", "", run("30", "31", "0"),
+       "T 0 -- 30.000 31.000 0.0 0.000 c 30.000 30.000 4.000 ;C 10 ;E 10 9223372036844 ;",
+       "Round 1: crashed into crater; score = 9223372036844\n"},
+  };
+  for (const OneRunCase& c : cases) expectOneRunGame(c);
 }
 
 TEST(GameRounds, BoulderBounceIsFollowedByTelemetryOfTheSameTime) {

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <optional>
 
 #include "mapfile/heading.h"
 #include "mapfile/map_loader.h"
@@ -99,6 +100,33 @@ TEST(DecodeMilliseconds, ExactNanosecondsOrOverflow) {
   }
 }
 
+TEST(DecodeTimeLimit, RoomForEveryScoreOrOverflow) {
+  struct Case {
+    const char* what;
+    const char* milliseconds;
+    std::optional<ErrorKind> error;
+  };
+  const Case cases[] = {
+      {"largest with room: 2 × limit + 1000 ms fits", "4611686017927", std::nullopt},
+      {"smallest with room", "-4611686017927", std::nullopt},
+      {"zero", "0", std::nullopt},
+      {"one more", "4611686017928", ErrorKind::Overflow},
+      {"one less", "-4611686017928", ErrorKind::Overflow},
+      {"whose doubling alone overflows", "-4611686018428", ErrorKind::Overflow},
+      {"whose crater score would overflow after its letter", "4611686018427", ErrorKind::Overflow},
+      {"whose nanoseconds fit, nothing more", "9223372036854", ErrorKind::Overflow},
+      {"whose nanoseconds do not fit", "-9223372036855", ErrorKind::Overflow},
+  };
+  for (const Case& c : cases) {
+    SimTime result = 0;
+    EXPECT_EQ(c.error, errorOf([&] { result = decodeTimeLimit(integer(c.milliseconds)); })) << c.what;
+    if (!c.error) {
+      EXPECT_EQ(decodeMilliseconds(integer(c.milliseconds)), result) << c.what;
+    }
+  }
+  EXPECT_EQ(ErrorKind::Fail, errorOf([] { decodeTimeLimit(real(60000.0)); }));
+}
+
 JsonValue params(double base) {
   std::vector<JsonField> members;
   for (const char* key : {"maxSpeed", "accel", "brake", "turn", "hardTurn", "rotAccel", "frontView", "rearView"}) {
@@ -157,6 +185,44 @@ TEST(DecodeMap, BuildsTheWorldFromTheTree) {
   EXPECT_EQ(idleControl, world.control);
   EXPECT_TRUE(world.martians.empty());
   EXPECT_TRUE(world.trackedObjects.empty());
+}
+
+// A heading loads while its direction vector is finite; past about 5.72e307 degrees
+// the turn into radians overflows and the vector would be NaN.
+TEST(DecodeMap, StartDirectionsMustBeFinite) {
+  struct Case {
+    const char* what;
+    double dir;
+    bool loads;
+  };
+  const double inf = std::numeric_limits<double>::infinity();
+  const Case cases[] = {
+      {"5e307", 5e307, true},
+      {"5.72e307", 5.72e307, true},
+      {"-5.72e307", -5.72e307, true},
+      {"5.73e307", 5.73e307, false},
+      {"1e308", 1e308, false},
+      {"-1e308", -1e308, false},
+      {"largest double", std::numeric_limits<double>::max(), false},
+      {"infinity", inf, false},
+      {"minus infinity", -inf, false},
+  };
+  for (const Case& c : cases) {
+    for (const bool ofMartian : {false, true}) {
+      JsonValue map = goodMap();
+      JsonValue& runValue = element(member(map, "runs"), 0);
+      JsonValue& pose = ofMartian ? element(member(runValue, "enemies"), 1) : member(runValue, "vehicle");
+      member(pose, "dir") = real(c.dir);
+      std::optional<World> world;
+      const std::optional<ErrorKind> error = errorOf([&] { world = decode(map); });
+      EXPECT_EQ(c.loads ? std::nullopt : std::optional(ErrorKind::Fail), error) << c.what << ofMartian;
+      if (!world) continue;
+      const Pose& loaded = ofMartian ? world->runs[0].martians[1].pose : world->runs[0].vehicle;
+      EXPECT_EQ(headingVector(c.dir), loaded.dirVec) << c.what << ofMartian;
+      EXPECT_TRUE(std::isfinite(loaded.dirVec.x) && std::isfinite(loaded.dirVec.y)) << c.what << ofMartian;
+      EXPECT_EQ(normaliseHeading(c.dir), loaded.heading) << c.what << ofMartian;
+    }
+  }
 }
 
 // Each row spoils the good map; the kind is that of the first faulty step.

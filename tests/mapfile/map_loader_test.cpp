@@ -188,7 +188,7 @@ TEST(ExampleMap, StartsAreClear) {
             if constexpr (requires { o.circle; }) {
               return o.circle;
             } else {
-              return Circle{o.radius, o.centre};
+              return homeCircle;
             }
           },
           obstacle);

@@ -8,23 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "fixed_random_source.h"
 #include "platform/errors.h"
 #include "test_params.h"
 
 namespace {
 
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
-
-/// Hands out a fixed sequence and counts what was taken.
-class FixedRandomSource : public RandomSource {
- public:
-  explicit FixedRandomSource(std::vector<std::uint32_t> draws) : draws_(std::move(draws)) {}
-  std::uint32_t drawRandom() override { return draws_.at(taken_++); }
-  std::size_t taken() const { return taken_; }
- private:
-  std::vector<std::uint32_t> draws_;
-  std::size_t taken_ = 0;
-};
 
 constexpr std::uint32_t half30 = 1u << 29;
 constexpr std::uint32_t max30 = (1u << 30) - 1;

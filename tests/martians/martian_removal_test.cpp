@@ -56,7 +56,7 @@ TEST(RemoveMartian, TrackedListKeepsObstaclesAndFlags) {
   const MartianRef m1 = martian(1);
   const std::vector<TrackedObject> list{
       tracked(MartianObject{m0}, 1), tracked(MartianObject{m1}, 0),
-      tracked(Home{5.0, origin}, 1), tracked(Crater{{2.0, {3, 4}}}, 0), tracked(Boulder{{1.0, {9, 9}}}, 1)};
+      tracked(Home{}, 1), tracked(Crater{{2.0, {3, 4}}}, 0), tracked(Boulder{{1.0, {9, 9}}}, 1)};
   const std::vector<TrackedObject> rest = removeMartian(list, *m0);
   ASSERT_EQ(rest.size(), 4u);
   EXPECT_EQ(std::get<MartianObject>(rest[0].object).martian, m1);
@@ -76,7 +76,7 @@ TEST(RemoveMartian, MissingMartianFails) {
   expectMissing(std::vector<MartianRef>{martian(0), martian(2)}, *martian(1));
   expectMissing(std::vector<TrackedObject>{}, *martian(0));
   expectMissing(std::vector<TrackedObject>{tracked(MartianObject{martian(2)}, 1),
-                                           tracked(Home{5.0, origin}, 1)},
+                                           tracked(Home{}, 1)},
                 *martian(1));
 }
 

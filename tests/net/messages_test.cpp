@@ -1,4 +1,5 @@
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "net/messages.h"
 #include "net/number_text.h"
 #include "platform/constants.h"
+#include "platform/errors.h"
 #include "send_test_peer.h"
 
 namespace {
@@ -140,7 +142,7 @@ TEST_F(Telemetry, NothingVisible) {
 TEST_F(Telemetry, RoverFieldsAndCircleEntries) {
   world.vehiclePose = poseOf({12.5, -3.25}, -90.0, 1.5);
   world.control = ControlState{2, 1};
-  track(Home{5.0, origin});
+  track(Home{});
   track(Boulder{{2.0, {20.0, 0.0}}});
   EXPECT_EQ(send(milliseconds(300)),
             "T 300 aL 12.500 -3.250 -90.0 1.500 h 0.000 0.000 5.000 b 20.000 0.000 2.000 ;");
@@ -161,13 +163,46 @@ TEST_F(Telemetry, ControlLetters) {
   }
 }
 
+// Nothing of the message is sent when its time or a control has no text.
+TEST_F(Telemetry, FaultsRaiseBeforeAnyByte) {
+  const int intMax = std::numeric_limits<int>::max();
+  const int intMin = std::numeric_limits<int>::min();
+  const struct {
+    const char* description;
+    ControlState control;
+    SimTime runStart, due;
+    ErrorKind kind;
+  } rows[] = {
+      {"accel above the table", {0, 2}, 0, 0, ErrorKind::Match},
+      {"accel below the table", {0, -2}, 0, 0, ErrorKind::Match},
+      {"turn above the table", {3, 0}, 0, 0, ErrorKind::Match},
+      {"turn below the table", {-3, 0}, 0, 0, ErrorKind::Match},
+      {"largest int", {intMax, intMax}, 0, 0, ErrorKind::Match},
+      {"smallest int", {intMin, 0}, 0, 0, ErrorKind::Match},
+      {"time since the round start overflows", {0, 0}, std::numeric_limits<SimTime>::min(),
+       milliseconds(100), ErrorKind::Overflow},
+  };
+  for (const auto& row : rows) {
+    world.control = row.control;
+    runStart = row.runStart;
+    try {
+      sendTelemetry(row.due, context());
+      ADD_FAILURE() << row.description << ": no error";
+    } catch (const Error& error) {
+      EXPECT_EQ(error.kind(), row.kind) << row.description;
+    }
+    EXPECT_EQ(peer.buffer().fill(), 0) << row.description;
+    EXPECT_EQ(peer.takeText(), "") << row.description;
+  }
+}
+
 TEST_F(Telemetry, EntriesFollowTheTrackedOrder) {
   world.vehiclePose = poseOf({-10.0, 10.0}, 45.0, 0.0);
   track(MartianObject{martianAt(0, poseOf({-20.0, 15.5}, -135.0, 2.75))});
   track(MartianObject{martianAt(1, poseOf({200.0, 0.0}, 0.0, 1.0))});  // out of view
   track(MartianObject{martianAt(2, poseOf({-12.0, 9.0}, 180.0, -1.25))});
   track(MartianObject{martianAt(3, poseOf({-11.0, 8.0}, -180.0, 0.0))});
-  track(Home{5.0, origin});
+  track(Home{});
   track(Crater{{1.5, {5.0, 5.0}}});
   track(Boulder{{1.5, {12.5, -3.25}}});
   EXPECT_EQ(send(milliseconds(1200)),

@@ -107,7 +107,7 @@ TEST(ViewEllipse, ObjectCircles) {
   auto martian = std::make_shared<Martian>();
   martian->pose.pos = Vec2{3.0, -4.0};
   EXPECT_EQ(objectCircle(MartianObject{martian}), (Circle{0.4, {3.0, -4.0}}));
-  EXPECT_EQ(objectCircle(Home{5.0, origin}), homeCircle);
+  EXPECT_EQ(objectCircle(Home{}), homeCircle);
   EXPECT_EQ(objectCircle(Boulder{{1.5, {2.0, 3.0}}}), (Circle{1.5, {2.0, 3.0}}));
   EXPECT_EQ(objectCircle(Crater{{2.5, {-2.0, 3.0}}}), (Circle{2.5, {-2.0, 3.0}}));
 }
@@ -409,7 +409,7 @@ TEST_F(VisibilityPass, EveryFlagIsRewrittenThenOccludedObjectsCleared) {
   auto martian = std::make_shared<Martian>();
   martian->pose.pos = Vec2{-5.0, 0.0};
   track(MartianObject{martian});       // the near boulder is entered 2 away: not below 0.4
-  track(Home{5.0, origin});            // the near boulder is entered below 5: hidden
+  track(Home{});            // the near boulder is entered below 5: hidden
   track(Crater{{1.0, {0.0, 20.0}}});   // outside the ellipse
   track(Boulder{{1.0, {7.0, 0.0}}});   // the near boulder
   track(Boulder{{1.0, {0.0, 3.0}}});   // its sight grazes the near boulder beyond 1

@@ -17,7 +17,7 @@ double above(double v) { return std::nextafter(v, INFINITY); }
 TEST(TestRoverHits, ThresholdsOfEachKind) {
   const auto martian = makeMartian(0, poseAt(0, 20));
   const WorldObject martianObject = MartianObject{martian};
-  const WorldObject home = Home{5.0, origin};
+  const WorldObject home = Home{};
   const WorldObject crater = Crater{{2.0, {10, 10}}};
   const WorldObject boulder = Boulder{{1.0, {-10, -10}}};
   struct Row {

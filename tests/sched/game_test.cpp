@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "fixed_random_source.h"
+#include "martians/martian.h"
 #include "platform/constants.h"
 #include "platform/errors.h"
 
@@ -50,7 +52,8 @@ class GameTest : public testing::Test {
         state_{.world = std::move(world),
                .connection = Connection{-1, serverFd_},
                .sendBuffer = SendBuffer(serverFd_),
-               .commandReader = CommandReader(serverFd_)} {}
+               .commandReader = CommandReader(serverFd_),
+               .randomSource = &noDraws_} {}
   ~GameTest() override {
     close(fds_[0]);
     close(fds_[1]);
@@ -99,6 +102,7 @@ class GameTest : public testing::Test {
 
   int fds_[2] = {-1, -1};
   int serverFd_;
+  FixedRandomSource noDraws_{{}};
   ServerState state_;
   EventQueue queue_;
   FakeClock clock_;
@@ -226,7 +230,7 @@ class HitTest : public GameTest {
   HitTest() : GameTest(homeWorld()) {}
 };
 
-TEST_F(HitTest, HitEndsRunDropsStaleStepAndStartsNextRound) {
+TEST_F(HitTest, HitEndsRunAndQueuesOnlyTheNextRound) {
   start();
   state_.displayMode = TextTrace{};
   testing::internal::CaptureStdout();
@@ -234,11 +238,15 @@ TEST_F(HitTest, HitEndsRunDropsStaleStepAndStartsNextRound) {
   runAt(6'010 * ms);
   EXPECT_TRUE(state_.runOver);
   EXPECT_EQ(heads(), (std::vector<std::string>{"T 0", "S 10 ;", "E 10 10 ;"}));
-  // The next round start, 1 s after the run end, and the step that ended the run.
+  // Only the next round start, 1 s after the run end: the step that ended the run
+  // did not put itself back.
+  ASSERT_FALSE(queue_.isEmpty());
+  EXPECT_TRUE(std::holds_alternative<NextRound>(queue_.firstEntry().event));
+  EXPECT_EQ(queue_.firstEntry().time, 7'010 * ms);
   clock_.now = 6'012 * ms;
   runDueEvents(state_, queue_, clock_);
   runAt(6'020 * ms);
-  EXPECT_EQ(state_.lastStepTime, 6'010 * ms);  // the stale step was dropped
+  EXPECT_EQ(state_.lastStepTime, 6'010 * ms);
   ASSERT_FALSE(queue_.isEmpty());
   EXPECT_TRUE(std::holds_alternative<NextRound>(queue_.firstEntry().event));
   EXPECT_EQ(queue_.firstEntry().time, 7'010 * ms);
@@ -253,9 +261,46 @@ TEST_F(HitTest, HitEndsRunDropsStaleStepAndStartsNextRound) {
   EXPECT_EQ(heads(), (std::vector<std::string>{"T 0", "S 10 ;", "E 10 10 ;"}));
   ASSERT_EQ(state_.results.size(), 2u);
   EXPECT_EQ(state_.results[1].outcome, RunOutcome::ReachedHome);
-  // Last run, window mode: only the stale vehicle step is left, and it is dropped.
-  runAt(7'030 * ms);
+  // Last run, window mode: nothing is left.
   EXPECT_TRUE(queue_.isEmpty());
+}
+
+World wanderWorld() {
+  World world = stillWorld(60'000 * ms);
+  MartianSpec martian;
+  martian.view = 10.0;
+  martian.behaviour = "wander";
+  martian.pose.pos = {-30.0, 0.0};
+  martian.pose.dirVec = {1.0, 0.0};
+  world.runs[0].martians = {martian};
+  return world;
+}
+
+class WanderTest : public GameTest {
+ protected:
+  WanderTest() : GameTest(wanderWorld()) {}
+  double wanderAngle() const {
+    return std::get<WanderState>(state_.world.martians.at(0)->behaviourState).wanderAngle;
+  }
+};
+
+// The Martian steps draw from the random source the state was handed, two draws
+// per wandering Martian and step, in step order: (0, 0) turns by -2 degrees,
+// (2^29, 0) by none.
+TEST_F(WanderTest, MartianStepsDrawFromTheHandedSource) {
+  FixedRandomSource scripted({0, 0, 1u << 29, 0});
+  state_.randomSource = &scripted;
+  start();
+  runAt(6'000 * ms);
+  EXPECT_EQ(scripted.taken(), 0u);
+  runAt(6'010 * ms);
+  EXPECT_EQ(scripted.taken(), 2u);
+  EXPECT_EQ(wanderAngle(), -2.0);
+  runAt(6'059 * ms);
+  EXPECT_EQ(scripted.taken(), 2u);
+  runAt(6'060 * ms);
+  EXPECT_EQ(scripted.taken(), 4u);
+  EXPECT_EQ(wanderAngle(), -2.0);
 }
 
 World wallWorld() {

@@ -57,7 +57,7 @@ TEST(CircleListTest, DiscsTakeTheirCentreRadiusAndColour) {
     FloatPair centre, firstRim, secondRim;
     Colour colour;
   } rows[] = {
-      {"home from the constants, whatever its record holds", Home{99.0, {3.0, 3.0}},
+      {"home, from homeCircle", Home{},
        {0.0F, 0.0F}, {5.0F, 0.0F}, {4.755283F, 1.545085F}, {0.0F, 1.0F, 0.0F}},
       {"crater", Crater{{2.0, {10.25, -3.5}}}, {10.25F, -3.5F}, {12.25F, -3.5F},
        {12.152113F, -2.881966F}, {0.5F, 0.25F, 0.0F}},

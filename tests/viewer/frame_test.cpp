@@ -57,7 +57,7 @@ TEST_F(FrameTest, DrawsFieldViewSceneRoverAndTextInThisOrder) {
   martian->pose.dirVec = {0.0, 1.0};
   viewer_.scene = {
       {1, MartianObject{martian}, martianColour, std::make_shared<int>(0)},
-      {2, Home{5.0, origin}, {0.0F, 1.0F, 0.0F}, std::make_shared<int>(1)},
+      {2, Home{}, {0.0F, 1.0F, 0.0F}, std::make_shared<int>(1)},
   };
   drawFrame(gl_, viewer_);
   EXPECT_EQ(summary(gl_), (std::vector<std::string>{

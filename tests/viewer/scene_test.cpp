@@ -13,7 +13,7 @@ std::vector<TrackedObject> trackedRound(int martians) {
   for (int i = 0; i < martians; ++i) {
     tracked.push_back({MartianObject{std::make_shared<Martian>()}, std::make_shared<int>(0)});
   }
-  tracked.push_back({Home{5.0, origin}, std::make_shared<int>(0)});
+  tracked.push_back({Home{}, std::make_shared<int>(0)});
   tracked.push_back({Crater{{3.0, {-15.0, 10.0}}}, std::make_shared<int>(1)});
   tracked.push_back({Boulder{{2.0, {10.0, -10.0}}}, std::make_shared<int>(0)});
   return tracked;
@@ -51,7 +51,7 @@ TEST(SceneTest, OneObjectPerTrackedObjectInOrderWithItsOwnCells) {
 TEST(SceneTest, RoundWithoutMartiansStillTakesTheMartianId) {
   RecordingGl gl;
   std::vector<SceneObject> scene;
-  buildSceneObjects(gl, {{Home{5.0, origin}, std::make_shared<int>(0)}}, scene);
+  buildSceneObjects(gl, {{Home{}, std::make_shared<int>(0)}}, scene);
   ASSERT_EQ(scene.size(), 1U);
   EXPECT_EQ(scene[0].listId, 2U);
   EXPECT_EQ(gl.names().front(), "glGenLists");
