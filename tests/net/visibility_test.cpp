@@ -347,7 +347,7 @@ class SceneMaker {
         object = MartianObject{martians_[slot]};
         break;
       case 1: object = Crater{circle}; break;
-      case 2: object = Home{circle.radius, circle.centre}; break;
+      case 2: object = Home{}; break;  // always homeCircle
       default: break;
     }
     objects.push_back(TrackedObject{std::move(object), cells_[slot]});
