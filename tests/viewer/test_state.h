@@ -6,6 +6,7 @@
 
 #include <memory>
 
+#include "martians/behaviours.h"
 #include "platform/sim_time.h"
 #include "sched/server_state.h"
 
@@ -44,9 +45,11 @@ struct SocketPair {
 
 /// The server's end is fds[0]; the state never moves, as the viewer keeps pointers into it.
 inline std::unique_ptr<ServerState> makeState(const SocketPair& sockets, World world) {
+  static SeededRandomSource randomSource;
   const int fd = sockets.fds[0];
   return std::unique_ptr<ServerState>(new ServerState{.world = std::move(world),
                                                       .connection = Connection{-1, fd},
                                                       .sendBuffer = SendBuffer(fd),
-                                                      .commandReader = CommandReader(fd)});
+                                                      .commandReader = CommandReader(fd),
+                                                      .randomSource = &randomSource});
 }
