@@ -42,13 +42,18 @@ std::vector<MartianRef> buildRoundMartians(const RunSpec& run, const World& worl
 
 std::vector<TrackedObject> buildTrackedObjects(const std::vector<MartianRef>& martians,
                                                const std::vector<Obstacle>& obstacles) {
+  // One block holds every flag of the round; each object's cell is its own element,
+  // sharing the block's lifetime with whoever still holds a cell (the viewer's scene).
+  const std::size_t count = martians.size() + obstacles.size();
+  const std::shared_ptr<int[]> flags = std::make_shared<int[]>(count, 0);
+  const auto cell = [&flags](std::size_t i) { return std::shared_ptr<int>(flags, &flags[i]); };
   std::vector<TrackedObject> tracked;
-  tracked.reserve(martians.size() + obstacles.size());
+  tracked.reserve(count);
   for (const MartianRef& martian : martians) {
-    tracked.push_back({MartianObject{martian}, std::make_shared<int>(0)});
+    tracked.push_back({MartianObject{martian}, cell(tracked.size())});
   }
   for (const Obstacle& obstacle : obstacles) {
-    tracked.push_back({trackedForm(obstacle), std::make_shared<int>(0)});
+    tracked.push_back({trackedForm(obstacle), cell(tracked.size())});
   }
   return tracked;
 }

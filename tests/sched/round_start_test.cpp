@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "martians/martian.h"
 #include "platform/errors.h"
 #include "sched/run_end.h"
@@ -45,7 +47,14 @@ TEST(RoundStart, TrackedObjectsAreMartiansThenObstaclesWithClearFlags) {
     ASSERT_NE(entry.visible, nullptr);
     EXPECT_EQ(*entry.visible, 0);
   }
-  EXPECT_NE(tracked[2].visible, tracked[3].visible);
+  std::set<const int*> cells;
+  for (const TrackedObject& entry : tracked) cells.insert(entry.visible.get());
+  EXPECT_EQ(cells.size(), tracked.size()) << "every object has a cell of its own";
+  // The viewer's scene keeps cells after the round's list is gone.
+  const std::shared_ptr<int> kept = tracked[5].visible;
+  tracked.clear();
+  *kept = 1;
+  EXPECT_EQ(*kept, 1);
 }
 
 TEST(RunEnd, Scores) {
