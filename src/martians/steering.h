@@ -51,6 +51,10 @@ ControlState toControlCommand(double angle, double accel, const MotionParams& pa
 /// pose's speed enters, earlier in the list on a tie.
 std::optional<Circle> findObstacleAhead(const std::vector<Obstacle>& obstacles, const Pose& pose);
 
+/// The same answer, looked up through `index` when it was built from `obstacles`.
+std::optional<Circle> findObstacleAhead(const std::vector<Obstacle>& obstacles, const Pose& pose,
+                                        const ObstacleIndex* index);
+
 /// A pair along the tangent of `circle` on the side away from the heading;
 /// NaN angle when the Martian is closer than the radius + clearance.
 SteeringPair steerAroundObstacle(const Circle& circle, const Pose& pose, const AvoidParams& params);
@@ -60,4 +64,5 @@ SteeringPair steerAroundObstacle(const Circle& circle, const Pose& pose, const A
 /// and turns the blend into a ControlState.
 ControlState steerWithLookAhead(const Pose& pose, const SteeringProposal& main, double k,
                                 const std::vector<Obstacle>& obstacles,
-                                const AvoidParams& avoid, const MotionParams& params);
+                                const AvoidParams& avoid, const MotionParams& params,
+                                const ObstacleIndex* index = nullptr);

@@ -44,14 +44,21 @@ struct Dispatch {
   }
 
   void operator()(const TelemetryTick& event) {
-    periodic(event, [&] { sendTelemetry(due, event.round->telemetry); });
+    periodic(event, [&] { sendTelemetryAndBind(event.round); });
   }
 
   void operator()(const CommandPoll& event) {
     periodic(event, [&] { pollCommands(state.commandReader, state.world.control); });
   }
 
-  void operator()(const ExtraTelemetry& event) { sendTelemetry(due, event.round->telemetry); }
+  void operator()(const ExtraTelemetry& event) { sendTelemetryAndBind(event.round); }
+
+  // The flags change only here, so the rover's hit tests can rely on the obstacles'
+  // place in the tracked list until the next message.
+  void sendTelemetryAndBind(const RoundRecordsRef& round) {
+    sendTelemetry(due, round->telemetry);
+    bindTrackedObstacles(state.world);
+  }
 
   void operator()(const TimeLimit&) {
     SimTime timeLimit = state.world.timeLimit;
