@@ -1,10 +1,11 @@
 // One vehicle step of the rover and 100 Martians among 10 000 obstacles, all visible:
 // the Martians touch nothing, so each walks the whole obstacle list, and the rover
-// tests every tracked object.
+// tests every tracked object (through the obstacle index as the game does).
 #include <benchmark/benchmark.h>
 
 #include <memory>
 
+#include "mapfile/obstacle_index.h"
 #include "martians/martian.h"
 #include "physics/vehicle_step.h"
 
@@ -35,6 +36,8 @@ World crowdedWorld() {
     WorldObject object = std::visit([](const auto& v) -> WorldObject { return v; }, o);
     world.trackedObjects.push_back({object, std::make_shared<int>(1)});
   }
+  world.obstacleIndex = std::make_shared<const ObstacleIndex>(world.obstacles);
+  bindTrackedObstacles(world);  // as a telemetry message would
   return world;
 }
 
