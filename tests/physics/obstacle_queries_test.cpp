@@ -2,6 +2,7 @@
 // seeded random worlds full of touching, coincident, degenerate and non-finite circles.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -14,6 +15,7 @@
 #include <string>
 
 #include "mapfile/obstacle_index.h"
+#include "martians/martian_removal.h"
 #include "martians/steering.h"
 #include "physics/martian_obstacles.h"
 #include "physics/vehicle_step.h"
@@ -211,6 +213,56 @@ TEST(ObstacleQueries, RoverHitsMatchTheVisibleListInOrder) {
           testRoverHits(pos.x, pos.y, collectVisibleObjects(world.trackedObjects));
       ASSERT_EQ(firstRoverHit(world, pos), plain) << "seed " << seed << " at " << where(pos);
     }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A rover at (10, 10) touching two boulders and inside a crater, near two Martians.
+World crowdedCorner() {
+  World world = worldWith({{3.0, {12.0, 10.0}}}, {{1.0, {10.5, 10.0}}, {1.0, {9.0, 10.0}}});
+  world.martians = {makeMartian(0, poseAt(30.0, 30.0)), makeMartian(1, poseAt(10.0, 10.8))};
+  world.obstacleIndex = std::make_shared<const ObstacleIndex>(world.obstacles);
+  track(world);
+  bindTrackedObstacles(world);
+  return world;
+}
+
+TEST(ObstacleQueries, RoverHitsFollowTheTrackedListBetweenMessages) {
+  struct Row {
+    const char* what;
+    void (*change)(World&);
+    bool staysBound;
+  };
+  const Row rows[] = {
+      {"unchanged", [](World&) {}, true},
+      {"the touching Martian leaves play",
+       [](World& w) { w.trackedObjects = removeMartian(w.trackedObjects, *w.martians[1]); }, true},
+      {"the Martian's and the crater's flags cleared after the message",
+       [](World& w) { *w.trackedObjects[1].visible = *w.trackedObjects[3].visible = 0; }, true},
+      {"a new list of the same objects", [](World& w) { track(w); }, true},
+      {"a list without the craters",
+       [](World& w) { w.trackedObjects.erase(w.trackedObjects.begin() + 3); }, false},
+      {"a list holding another boulder",
+       [](World& w) { w.trackedObjects.back().object = Boulder{{2.0, {10.0, 11.0}}}; }, false},
+      {"a Martian after the obstacles",
+       [](World& w) {
+         std::vector<TrackedObject>& list = w.trackedObjects;
+         std::rotate(list.begin(), list.begin() + 1, list.end());
+       },
+       false},
+  };
+  for (const Row& row : rows) {
+    World world = crowdedCorner();
+    row.change(world);
+    const WorldObject* plain =
+        testRoverHits(10.0, 10.0, collectVisibleObjects(world.trackedObjects));
+    EXPECT_EQ(firstRoverHit(world, {10.0, 10.0}), plain) << row.what;
+    bindTrackedObstacles(world);  // the next message
+    EXPECT_EQ(world.trackedObstacles.firstCell != nullptr, row.staysBound) << row.what;
+    EXPECT_EQ(firstRoverHit(world, {10.0, 10.0}), plain) << row.what;
   }
 }
 
