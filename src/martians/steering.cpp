@@ -142,9 +142,10 @@ std::optional<Circle> findObstacleAhead(const std::vector<Obstacle>& obstacles, 
   if (index == nullptr) return findObstacleAhead(obstacles, pose);
   const double reach = lookAheadTime * pose.speed;
   if (reach < 0.0) return std::nullopt;  // every entry lies beyond a negative reach
-  Box query;  // inverted: no cell, only what every query visits
+  // From a position that is not finite every crossing of an indexed circle is NaN, so
+  // the query needs only what every query visits (and a grid edge at worst).
+  Box query = discQueryBox(pose.pos, martianRadius);
   if (std::isfinite(pose.pos.x) && std::isfinite(pose.pos.y)) {
-    // Elsewhere every crossing of an indexed circle is NaN or beyond reach.
     const std::optional<Box> ray = lookAheadBox(pose, reach);
     if (!ray) return findObstacleAhead(obstacles, pose);
     query = *ray;

@@ -53,8 +53,8 @@ struct Dispatch {
 
   void operator()(const ExtraTelemetry& event) { sendTelemetryAndBind(event.round); }
 
-  // The flags change only here, so the rover's hit tests can rely on the obstacles'
-  // place in the tracked list until the next message.
+  // Between messages the tracked list loses only Martians, so the place of the obstacles
+  // found here serves the rover's hit tests until the next message.
   void sendTelemetryAndBind(const RoundRecordsRef& round) {
     sendTelemetry(due, round->telemetry);
     bindTrackedObstacles(state.world);
