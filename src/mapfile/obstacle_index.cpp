@@ -109,6 +109,7 @@ ObstacleIndex::ObstacleIndex(const std::vector<Obstacle>& obstacles) : count_(ob
     const auto cap = static_cast<std::uint32_t>(2.0 * std::ceil(std::sqrt(n)) + 1.0);
     columns_ = cellsAlong(width, cell, cap);
     rows_ = cellsAlong(height, cell, cap);
+    bounds_ = bounds;
     originX_ = bounds.minX;
     originY_ = bounds.minY;
     inverseCellX_ = width > 0.0 ? static_cast<double>(columns_) / width : 0.0;
@@ -153,6 +154,8 @@ ObstacleIndex::ObstacleIndex(const std::vector<Obstacle>& obstacles) : count_(ob
 bool ObstacleIndex::cellRange(const Box& box, CellRange& range) const {
   if (columns_ == 0) return false;
   if (!(box.minX <= box.maxX) || !(box.minY <= box.maxY)) return false;
+  if (box.maxX < bounds_.minX || box.minX > bounds_.maxX) return false;
+  if (box.maxY < bounds_.minY || box.minY > bounds_.maxY) return false;
   // Clamping keeps the mapping monotone, so boxes that meet share a cell.
   range.minX = clampCell((box.minX - originX_) * inverseCellX_, columns_);
   range.maxX = clampCell((box.maxX - originX_) * inverseCellX_, columns_);

@@ -72,6 +72,7 @@ class ObstacleIndex {
 
   std::size_t count_ = 0;
   std::vector<std::uint32_t> alwaysTested_;
+  Box bounds_;  // of every box in the grid
   double originX_ = 0.0;
   double originY_ = 0.0;
   double inverseCellX_ = 0.0;
