@@ -267,3 +267,55 @@ TEST(ObstacleQueries, RoverHitsFollowTheTrackedListBetweenMessages) {
 }
 
 }  // namespace
+
+namespace {
+
+bool overlap(const Box& a, const Box& b) {
+  return a.minX <= b.maxX && b.minX <= a.maxX && a.minY <= b.maxY && b.minY <= a.maxY;
+}
+
+// The boxes alone, without the grid's coarse cells: every contact the exact tests accept
+// at a few units in the last place around a rim, far from the origin too, lies in them.
+TEST(ObstacleQueries, QueryBoxesHoldEveryContactTheExactTestsAccept) {
+  std::mt19937 random(11);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  std::uniform_int_distribution<int> ulps(-8, 8);
+  int accepted = 0;
+  for (int round = 0; round < 20000; ++round) {
+    const double offsets[] = {0.0, 1e3, 1e6, 1e9, 1e12};
+    const double offset = offsets[round % std::size(offsets)];
+    const double bodies[] = {0.0, martianRadius, roverRadius};
+    const double body = bodies[round % std::size(bodies)];
+    const double radius = (unit(random) < 0.2 ? -1.0 : 1.0) * unit(random) * 3.0;
+    const Vec2 centre{offset + unit(random), -offset + unit(random)};
+    const double reach = std::fabs(radius + body);
+    const Box obstacle = discQueryBox(centre, std::fabs(radius));
+    const double angle = unit(random) * 6.283185307179586;
+    Vec2 p{centre.x + reach * std::cos(angle), centre.y + reach * std::sin(angle)};
+    if (round % 2 == 0) p = {centre.x + reach, centre.y};
+    for (int step = 0; step < 6; ++step) {
+      const bool touches = body == 0.0 ? insideCircle(p, {radius, centre})
+                                       : circlesTouch(p, body, centre, radius);
+      if (touches) {
+        ++accepted;
+        ASSERT_TRUE(overlap(discQueryBox(p, body), obstacle))
+            << "round " << round << " at " << where(p);
+      }
+      p = {std::nextafter(p.x, centre.x), std::nextafter(p.y, centre.y)};
+    }
+    // A ray that grazes the look-ahead circle of a boulder there.
+    Pose pose;
+    pose.speed = 1.0 + 4.0 * unit(random);
+    const double look = radius + martianRadius;
+    pose.pos = {centre.x - 3.0 - 5.0 * unit(random), centre.y + look * (1.0 + 1e-16 * ulps(random))};
+    pose.dirVec = {1.0, 0.0};
+    if (!findObstacleAhead({Boulder{{radius, centre}}}, pose)) continue;
+    ++accepted;
+    const Vec2 end{pose.pos.x + lookAheadTime * pose.speed, pose.pos.y};
+    ASSERT_TRUE(overlap(segmentQueryBox(pose.pos, end, martianRadius), obstacle))
+        << "round " << round << " from " << where(pose.pos);
+  }
+  EXPECT_GT(accepted, 10000);
+}
+
+}  // namespace
