@@ -17,15 +17,9 @@
 #include "mapfile/map_loader.h"
 #include "platform/constants.h"
 #include "sched/game.h"
+#include "../tests/support/fake_clock.h"
 
 namespace {
-
-class FakeClock final : public Clock {
- public:
-  SimTime now = seconds(5);
-  SimTime currentTime() override { return now; }
-  void sleepFor(SimTime duration) override { now += duration; }
-};
 
 // Boulders on a jittered lattice of spacing 10 around the origin, a Martian in every
 // few lattice gaps, the rover in a clear cell; the view reaches the whole square.

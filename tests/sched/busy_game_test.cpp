@@ -18,15 +18,9 @@
 #include "mapfile/map_loader.h"
 #include "platform/constants.h"
 #include "sched/game.h"
+#include "../support/fake_clock.h"
 
 namespace {
-
-class FakeClock final : public Clock {
- public:
-  SimTime now = seconds(5);
-  SimTime currentTime() override { return now; }
-  void sleepFor(SimTime duration) override { now += duration; }
-};
 
 std::string number(double v) { return std::to_string(v); }
 
