@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "mapfile/map_decoding.h"
+#include "mapfile/obstacle_index.h"
 #include "platform/errors.h"
 #include "platform/text.h"
 
@@ -28,6 +29,7 @@ World buildWorld(double size, SimTime timeLimit, const MotionParams& vehiclePara
   world.vehiclePose = runs.front().vehicle;
   world.runs = std::move(runs);
   world.control = idleControl;
+  world.obstacleIndex = std::make_shared<const ObstacleIndex>(world.obstacles);
   return world;
 }
 

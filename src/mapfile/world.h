@@ -84,6 +84,15 @@ struct TrackedObject {
   std::shared_ptr<int> visible;
 };
 
+class ObstacleIndex;  // mapfile/obstacle_index.h
+
+/// The visible cells of the first and last static obstacle in the tracked list, as the
+/// last telemetry message found them: the list then ended with `obstacles` in order.
+struct TrackedObstacles {
+  const int* firstCell = nullptr;
+  const int* lastCell = nullptr;
+};
+
 inline constexpr Vec2 origin{0.0, 0.0};
 inline constexpr Circle homeCircle{5.0, origin};
 inline const Obstacle homeBase = Home{};
@@ -96,10 +105,13 @@ struct World {
   MotionParams martianParams;
   std::vector<Obstacle> obstacles;  // homeBase, craters, boulders
   std::vector<RunSpec> runs;        // never empty
+  // Built once per map from `obstacles`; without it every query walks the list.
+  std::shared_ptr<const ObstacleIndex> obstacleIndex;
 
   // The round's cells.
   Pose vehiclePose;
   ControlState control = idleControl;
   std::vector<MartianRef> martians;
   std::vector<TrackedObject> trackedObjects;
+  TrackedObstacles trackedObstacles;  // unset: the rover's hit tests walk the list
 };

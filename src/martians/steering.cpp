@@ -1,8 +1,11 @@
 #include "martians/steering.h"
 
 #include <cmath>
+#include <cstdint>
+#include <limits>
 
 #include "mapfile/heading.h"
+#include "mapfile/obstacle_index.h"
 
 namespace {
 
@@ -23,6 +26,39 @@ struct LookAheadCircle {
   }
   Circle operator()(const Crater& c) const { return c.circle; }
 };
+
+// Where the ray of `pose` enters `circle`, or NaN when it does not within `reach`.
+double entryDistance(const Circle& circle, const Pose& pose, double reach) {
+  constexpr double none = std::numeric_limits<double>::quiet_NaN();
+  const double qx = pose.pos.x - circle.centre.x;
+  const double qy = pose.pos.y - circle.centre.y;
+  const Vec2 d = pose.dirVec;
+  const double a = d.x * d.x + d.y * d.y;
+  const double b = 2.0 * (d.x * qx + d.y * qy);
+  const double k = (qx * qx + qy * qy) - circle.radius * circle.radius;
+  const double disc = b * b - 4.0 * a * k;
+  if (disc < 0.0) return none;
+  const double t = (-b - std::sqrt(disc)) / (2.0 * a);
+  // Behind, or the position is inside the circle.
+  if (t < 0.0) return none;
+  if (t > reach) return none;
+  return t;
+}
+
+// The box of the ray's segment, where the rounding of entryDistance is bounded: a
+// position and an end within 1e150 and a direction neither tiny nor long.
+std::optional<Box> lookAheadBox(const Pose& pose, double reach) {
+  constexpr double limit = 1e150;
+  const Vec2 d = pose.dirVec;
+  const double a = d.x * d.x + d.y * d.y;
+  if (!(a >= 1e-200 && a <= 4.0)) return std::nullopt;
+  const Vec2 end{pose.pos.x + reach * d.x, pose.pos.y + reach * d.y};
+  const double coordinates[4] = {pose.pos.x, pose.pos.y, end.x, end.y};
+  for (double v : coordinates) {
+    if (!(std::fabs(v) <= limit)) return std::nullopt;
+  }
+  return segmentQueryBox(pose.pos, end, martianRadius);
+}
 
 }  // namespace
 
@@ -93,23 +129,42 @@ std::optional<Circle> findObstacleAhead(const std::vector<Obstacle>& obstacles, 
   double bestDistance = 0.0;
   for (const Obstacle& obstacle : obstacles) {
     const Circle circle = std::visit(LookAheadCircle{}, obstacle);
-    const double qx = pose.pos.x - circle.centre.x;
-    const double qy = pose.pos.y - circle.centre.y;
-    const Vec2 d = pose.dirVec;
-    const double a = d.x * d.x + d.y * d.y;
-    const double b = 2.0 * (d.x * qx + d.y * qy);
-    const double k = (qx * qx + qy * qy) - circle.radius * circle.radius;
-    const double disc = b * b - 4.0 * a * k;
-    if (disc < 0.0) continue;
-    const double t = (-b - std::sqrt(disc)) / (2.0 * a);
-    // Behind, or the position is inside the circle.
-    if (t < 0.0) continue;
-    if (t > reach || std::isnan(t)) continue;
+    const double t = entryDistance(circle, pose, reach);
+    if (std::isnan(t)) continue;
     if (best && !(bestDistance > t)) continue;
     best = circle;
     bestDistance = t;
   }
   return best;
+}
+
+std::optional<Circle> findObstacleAhead(const std::vector<Obstacle>& obstacles, const Pose& pose,
+                                        const ObstacleIndex* index) {
+  index = matchingIndex(index, obstacles);
+  if (index == nullptr) return findObstacleAhead(obstacles, pose);
+  const double reach = lookAheadTime * pose.speed;
+  if (reach < 0.0) return std::nullopt;  // every entry lies beyond a negative reach
+  // From a position that is not finite every crossing of an indexed circle is NaN, so
+  // the query needs only what every query visits (and a grid edge at worst).
+  Box query = discQueryBox(pose.pos, martianRadius);
+  if (std::isfinite(pose.pos.x) && std::isfinite(pose.pos.y)) {
+    const std::optional<Box> ray = lookAheadBox(pose, reach);
+    if (!ray) return findObstacleAhead(obstacles, pose);
+    query = *ray;
+  }
+  std::size_t bestIndex = obstacles.size();
+  double bestDistance = 0.0;
+  index->forEachNear(query, [&](std::uint32_t i) {
+    const double t = entryDistance(std::visit(LookAheadCircle{}, obstacles[i]), pose, reach);
+    if (std::isnan(t)) return;
+    // The nearest entry; of equal ones the earlier obstacle, as the walk in order keeps.
+    const bool earlierTie = bestDistance == t && i < bestIndex;
+    if (bestIndex != obstacles.size() && !(bestDistance > t) && !earlierTie) return;
+    bestIndex = i;
+    bestDistance = t;
+  });
+  if (bestIndex == obstacles.size()) return std::nullopt;
+  return std::visit(LookAheadCircle{}, obstacles[bestIndex]);
 }
 
 SteeringPair steerAroundObstacle(const Circle& circle, const Pose& pose, const AvoidParams& params) {
@@ -130,7 +185,8 @@ SteeringPair steerAroundObstacle(const Circle& circle, const Pose& pose, const A
 
 ControlState steerWithLookAhead(const Pose& pose, const SteeringProposal& main, double k,
                                 const std::vector<Obstacle>& obstacles,
-                                const AvoidParams& avoid, const MotionParams& params) {
+                                const AvoidParams& avoid, const MotionParams& params,
+                                const ObstacleIndex* index) {
   const double turned = pose.heading + main.pair.angle;
   Pose lookAhead;
   lookAhead.speed = pose.speed;
@@ -139,7 +195,7 @@ ControlState steerWithLookAhead(const Pose& pose, const SteeringProposal& main, 
   lookAhead.pos = pose.pos;
   lookAhead.dirVec = headingVector(turned);
   SteeringProposal avoidance;
-  if (const std::optional<Circle> circle = findObstacleAhead(obstacles, lookAhead)) {
+  if (const std::optional<Circle> circle = findObstacleAhead(obstacles, lookAhead, index)) {
     const double d = length(circle->centre.x - pose.pos.x, circle->centre.y - pose.pos.y);
     avoidance = {proximityWeight(k, d), steerAroundObstacle(*circle, pose, avoid)};
   }

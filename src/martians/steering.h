@@ -51,6 +51,10 @@ ControlState toControlCommand(double angle, double accel, const MotionParams& pa
 /// pose's speed enters, earlier in the list on a tie.
 std::optional<Circle> findObstacleAhead(const std::vector<Obstacle>& obstacles, const Pose& pose);
 
+/// The same answer, looked up through `index` when it was built from `obstacles`.
+std::optional<Circle> findObstacleAhead(const std::vector<Obstacle>& obstacles, const Pose& pose,
+                                        const ObstacleIndex* index);
+
 /// A pair that turns toward a tangent of `circle`: the direction bearing + half-angle
 /// when the normalised heading − bearing is 0 or more, bearing − half-angle when it
 /// is negative; NaN angle when the Martian is closer than the radius + clearance.
@@ -61,4 +65,5 @@ SteeringPair steerAroundObstacle(const Circle& circle, const Pose& pose, const A
 /// and turns the blend into a ControlState.
 ControlState steerWithLookAhead(const Pose& pose, const SteeringProposal& main, double k,
                                 const std::vector<Obstacle>& obstacles,
-                                const AvoidParams& avoid, const MotionParams& params);
+                                const AvoidParams& avoid, const MotionParams& params,
+                                const ObstacleIndex* index = nullptr);

@@ -1,30 +1,43 @@
 #include "physics/martian_obstacles.h"
 
+#include "mapfile/obstacle_index.h"
 #include "martians/martian_removal.h"
 
 namespace {
 
 enum class Contact { None, Bounced, InCrater };
 
-// Acts on the first obstacle the Martian touches, in the world's obstacle order.
-Contact touchFirstObstacle(Martian& martian, const std::vector<Obstacle>& obstacles) {
+// A crater takes in a Martian whose centre lies inside it; home and the boulders are
+// solid and touched alike.
+bool martianTouches(const Obstacle& obstacle, Vec2 pos) {
+  const Circle circle = contactCircle(obstacle);
+  if (std::holds_alternative<Crater>(obstacle)) return insideCircle(pos, circle);
+  return circlesTouch(pos, martianRadius, circle.centre, circle.radius);
+}
+
+Contact touchFirstObstacle(Martian& martian, const World& world) {
   const Pose pose = martian.pose;
-  for (const Obstacle& obstacle : obstacles) {
-    if (const Crater* crater = std::get_if<Crater>(&obstacle)) {
-      if (insideCircle(pose.pos, crater->circle)) return Contact::InCrater;
-      continue;
-    }
-    // Home and the boulders are solid: the Martian bounces off them alike.
-    const Circle& solid = std::holds_alternative<Home>(obstacle) ? homeCircle
-                                                                 : std::get<Boulder>(obstacle).circle;
-    if (!circlesTouch(pose.pos, martianRadius, solid.centre, solid.radius)) continue;
-    martian.pose = bounceOffCircle(pose, martianRadius, solid);
-    return Contact::Bounced;
-  }
-  return Contact::None;
+  const std::size_t first = firstMartianContact(world, pose.pos);
+  if (first == world.obstacles.size()) return Contact::None;
+  const Obstacle& obstacle = world.obstacles[first];
+  if (std::holds_alternative<Crater>(obstacle)) return Contact::InCrater;
+  martian.pose = bounceOffCircle(pose, martianRadius, contactCircle(obstacle));
+  return Contact::Bounced;
 }
 
 }  // namespace
+
+std::size_t firstMartianContact(const World& world, Vec2 pos) {
+  const std::vector<Obstacle>& obstacles = world.obstacles;
+  if (const ObstacleIndex* index = matchingIndex(world.obstacleIndex.get(), obstacles)) {
+    return firstHit(*index, discQueryBox(pos, martianRadius),
+                    [&](std::uint32_t i) { return martianTouches(obstacles[i], pos); });
+  }
+  for (std::size_t i = 0; i < obstacles.size(); ++i) {
+    if (martianTouches(obstacles[i], pos)) return i;
+  }
+  return obstacles.size();
+}
 
 void handleMartianObstacles(World& world, const WallLimit& martianWall) {
   // A copy: removals below replace the cell, and every Martian in play at the start
@@ -35,7 +48,7 @@ void handleMartianObstacles(World& world, const WallLimit& martianWall) {
       martian->pose = *bounced;
       continue;
     }
-    if (touchFirstObstacle(*martian, world.obstacles) != Contact::InCrater) continue;
+    if (touchFirstObstacle(*martian, world) != Contact::InCrater) continue;
     world.trackedObjects = removeMartian(world.trackedObjects, *martian);
     world.martians = removeMartian(world.martians, *martian);
   }

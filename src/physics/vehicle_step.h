@@ -44,3 +44,12 @@ std::vector<const WorldObject*> collectVisibleObjects(const std::vector<TrackedO
 
 /// The first object of `visible` that the rover centred at (x, y) hits, or nullptr.
 const WorldObject* testRoverHits(double x, double y, const std::vector<const WorldObject*>& visible);
+
+/// testRoverHits over collectVisibleObjects(world.trackedObjects), without building the
+/// list: the Martians one by one, the static obstacles through the world's index while
+/// bindTrackedObstacles has found them in place.
+const WorldObject* firstRoverHit(const World& world, Vec2 pos);
+
+/// Records whether the tracked list ends with the world's obstacles, in order and bit for
+/// bit, after only Martians; each telemetry message calls it once the flags are set.
+void bindTrackedObstacles(World& world);

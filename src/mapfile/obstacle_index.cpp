@@ -1,0 +1,165 @@
+#include "mapfile/obstacle_index.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "platform/errors.h"
+
+namespace {
+
+// Every exact test compares rounded squares (or, for the look-ahead, a rounded
+// discriminant), so the boxes are widened well beyond their rounding: by a relative
+// 1e-6 of the radius and the segment's length, 1e-12 of the coordinates for the box's
+// own ends, and 1e-150 for squares that underflow. A negative radius reaches as far as
+// its magnitude, and a sum of radii no farther than the sum of their magnitudes.
+constexpr double reachSlack = 1e-6;
+constexpr double endSlack = 1e-12;
+constexpr double underflowSlack = 1e-150;
+// Beyond this a square may overflow; such obstacles are tested by every query.
+constexpr double enormous = 1e150;
+// An obstacle that would fill more cells than this is tested by every query instead.
+constexpr std::size_t maxCellsPerObstacle = 64;
+
+double reachOf(double radius) { return radius * (1.0 + reachSlack) + underflowSlack; }
+
+void widen(double v, double reach, double& low, double& high) {
+  const double pad = reach + endSlack * (std::fabs(v) + reach);
+  low = std::min(low, v - pad);
+  high = std::max(high, v + pad);
+}
+
+Box paddedBox(Vec2 centre, double reach) {
+  constexpr double inf = std::numeric_limits<double>::infinity();
+  Box box{inf, inf, -inf, -inf};
+  widen(centre.x, reach, box.minX, box.maxX);
+  widen(centre.y, reach, box.minY, box.maxY);
+  // A NaN centre leaves the box inverted, which meets no cell.
+  return box;
+}
+
+bool indexable(const Circle& circle) {
+  const double limits[3] = {circle.centre.x, circle.centre.y, circle.radius};
+  return std::all_of(std::begin(limits), std::end(limits),
+                     [](double v) { return std::fabs(v) <= enormous; });
+}
+
+std::uint32_t clampCell(double f, std::uint32_t count) {
+  if (!(f > 0.0)) return 0;
+  if (f >= static_cast<double>(count - 1)) return count - 1;
+  return static_cast<std::uint32_t>(f);
+}
+
+std::uint32_t cellsAlong(double extent, double cell, std::uint32_t cap) {
+  if (!(extent > 0.0) || !(cell > 0.0)) return 1;
+  const double wanted = std::ceil(extent / cell);
+  if (!(wanted < static_cast<double>(cap))) return cap;
+  return std::max<std::uint32_t>(1, static_cast<std::uint32_t>(wanted));
+}
+
+}  // namespace
+
+Box discQueryBox(Vec2 centre, double radius) { return paddedBox(centre, reachOf(radius)); }
+
+Box segmentQueryBox(Vec2 from, Vec2 to, double radius) {
+  const double length = std::fabs(to.x - from.x) + std::fabs(to.y - from.y);
+  const double reach = reachOf(radius) + reachSlack * length;
+  Box box = paddedBox(from, reach);
+  widen(to.x, reach, box.minX, box.maxX);
+  widen(to.y, reach, box.minY, box.maxY);
+  return box;
+}
+
+const ObstacleIndex* matchingIndex(const ObstacleIndex* index, const std::vector<Obstacle>& obstacles) {
+  if (index == nullptr || index->size() != obstacles.size()) return nullptr;
+  return index;
+}
+
+Circle contactCircle(const Obstacle& obstacle) {
+  if (const auto* crater = std::get_if<Crater>(&obstacle)) return crater->circle;
+  if (const auto* boulder = std::get_if<Boulder>(&obstacle)) return boulder->circle;
+  return homeCircle;
+}
+
+ObstacleIndex::ObstacleIndex(const std::vector<Obstacle>& obstacles) : count_(obstacles.size()) {
+  if (count_ > std::numeric_limits<std::uint32_t>::max()) raise(ErrorKind::Overflow);
+  std::vector<Box> boxes(count_);
+  std::vector<bool> gridded(count_, false);
+  std::vector<double> widths;
+  constexpr double inf = std::numeric_limits<double>::infinity();
+  Box bounds{inf, inf, -inf, -inf};
+  for (std::size_t i = 0; i < count_; ++i) {
+    const Circle circle = contactCircle(obstacles[i]);
+    if (!indexable(circle)) continue;
+    boxes[i] = paddedBox(circle.centre, reachOf(std::fabs(circle.radius)));
+    gridded[i] = true;
+    widths.push_back(std::max(boxes[i].maxX - boxes[i].minX, boxes[i].maxY - boxes[i].minY));
+    bounds = Box{std::min(bounds.minX, boxes[i].minX), std::min(bounds.minY, boxes[i].minY),
+                 std::max(bounds.maxX, boxes[i].maxX), std::max(bounds.maxY, boxes[i].maxY)};
+  }
+
+  if (!widths.empty()) {
+    // About one obstacle per cell, cells no narrower than the typical obstacle, and
+    // at most (2 sqrt(n) + 1)^2 cells in all.
+    const double width = bounds.maxX - bounds.minX;
+    const double height = bounds.maxY - bounds.minY;
+    const auto n = static_cast<double>(widths.size());
+    std::nth_element(widths.begin(), widths.begin() + widths.size() / 2, widths.end());
+    const double cell = std::max(std::sqrt(width * height / n), widths[widths.size() / 2]);
+    const auto cap = static_cast<std::uint32_t>(2.0 * std::ceil(std::sqrt(n)) + 1.0);
+    columns_ = cellsAlong(width, cell, cap);
+    rows_ = cellsAlong(height, cell, cap);
+    bounds_ = bounds;
+    originX_ = bounds.minX;
+    originY_ = bounds.minY;
+    inverseCellX_ = width > 0.0 ? static_cast<double>(columns_) / width : 0.0;
+    inverseCellY_ = height > 0.0 ? static_cast<double>(rows_) / height : 0.0;
+  }
+
+  const std::size_t cells = static_cast<std::size_t>(columns_) * rows_;
+  std::vector<CellRange> ranges(count_);
+  std::vector<std::size_t> fill(cells + 1, 0);
+  for (std::size_t i = 0; i < count_; ++i) {
+    if (!gridded[i]) continue;
+    CellRange& r = ranges[i];
+    cellRange(boxes[i], r);
+    const std::size_t span =
+        static_cast<std::size_t>(r.maxX - r.minX + 1) * static_cast<std::size_t>(r.maxY - r.minY + 1);
+    if (span > maxCellsPerObstacle) {
+      gridded[i] = false;
+      continue;
+    }
+    for (std::uint32_t y = r.minY; y <= r.maxY; ++y) {
+      for (std::uint32_t x = r.minX; x <= r.maxX; ++x) ++fill[cellNumber(x, y) + 1];
+    }
+  }
+  cellStart_.assign(cells + 1, 0);
+  for (std::size_t c = 0; c < cells; ++c) cellStart_[c + 1] = cellStart_[c] + fill[c + 1];
+  entries_.resize(cells == 0 ? 0 : cellStart_[cells]);
+  std::copy(cellStart_.begin(), cellStart_.end() - 1, fill.begin());
+  for (std::size_t i = 0; i < count_; ++i) {
+    if (!gridded[i]) {
+      alwaysTested_.push_back(static_cast<std::uint32_t>(i));
+      continue;
+    }
+    const CellRange& r = ranges[i];
+    for (std::uint32_t y = r.minY; y <= r.maxY; ++y) {
+      for (std::uint32_t x = r.minX; x <= r.maxX; ++x) {
+        entries_[fill[cellNumber(x, y)]++] = static_cast<std::uint32_t>(i);
+      }
+    }
+  }
+}
+
+bool ObstacleIndex::cellRange(const Box& box, CellRange& range) const {
+  if (columns_ == 0) return false;
+  if (!(box.minX <= box.maxX) || !(box.minY <= box.maxY)) return false;
+  if (box.maxX < bounds_.minX || box.minX > bounds_.maxX) return false;
+  if (box.maxY < bounds_.minY || box.minY > bounds_.maxY) return false;
+  // Clamping keeps the mapping monotone, so boxes that meet share a cell.
+  range.minX = clampCell((box.minX - originX_) * inverseCellX_, columns_);
+  range.maxX = clampCell((box.maxX - originX_) * inverseCellX_, columns_);
+  range.minY = clampCell((box.minY - originY_) * inverseCellY_, rows_);
+  range.maxY = clampCell((box.maxY - originY_) * inverseCellY_, rows_);
+  return true;
+}

@@ -1,0 +1,92 @@
+#pragma once
+// A uniform grid over the static obstacles, built once per map. It answers which
+// obstacles a disc or a segment may meet; the callers' exact tests decide, and the
+// callers break ties by list order as their plain loops do.
+#include <cstdint>
+#include <vector>
+
+#include "mapfile/world.h"
+
+/// An axis-aligned box; one with a NaN bound meets no cell of the grid.
+struct Box {
+  double minX = 0.0;
+  double minY = 0.0;
+  double maxX = 0.0;
+  double maxY = 0.0;
+};
+
+/// The box outside which no exact test of a body of `radius` (never negative) centred at
+/// `centre` can hold against an indexed obstacle, the obstacle's own radius included.
+Box discQueryBox(Vec2 centre, double radius);
+
+/// The same for every point of the segment from `from` to `to` (both finite).
+Box segmentQueryBox(Vec2 from, Vec2 to, double radius);
+
+/// The circle that the contact and inside tests use for an obstacle (homeCircle for home).
+Circle contactCircle(const Obstacle& obstacle);
+
+class ObstacleIndex;
+
+/// `index` when it was built from a list as long as `obstacles`, otherwise nullptr.
+const ObstacleIndex* matchingIndex(const ObstacleIndex* index, const std::vector<Obstacle>& obstacles);
+
+/// The smallest obstacle number i near `query` for which hit(i) holds, or index.size().
+template <typename Hit>
+std::size_t firstHit(const ObstacleIndex& index, const Box& query, Hit hit);
+
+class ObstacleIndex {
+ public:
+  explicit ObstacleIndex(const std::vector<Obstacle>& obstacles);
+
+  /// The number of obstacles it was built from; a list of another length must not use it.
+  std::size_t size() const { return count_; }
+
+  /// Calls visit(i) for every obstacle i whose circle may reach into `query`, some more
+  /// than once, in no particular order. Obstacles with a non-finite or enormous extent
+  /// are visited by every query.
+  template <typename Visit>
+  void forEachNear(const Box& query, Visit visit) const {
+    for (std::uint32_t i : alwaysTested_) visit(i);
+    CellRange range;
+    if (!cellRange(query, range)) return;
+    for (std::uint32_t y = range.minY; y <= range.maxY; ++y) {
+      const std::size_t row = static_cast<std::size_t>(y) * columns_;
+      for (std::size_t cell = row + range.minX; cell <= row + range.maxX; ++cell) {
+        for (std::size_t k = cellStart_[cell]; k < cellStart_[cell + 1]; ++k) visit(entries_[k]);
+      }
+    }
+  }
+
+  /// How many obstacles every query visits (not in the grid).
+  std::size_t alwaysTestedCount() const { return alwaysTested_.size(); }
+
+ private:
+  struct CellRange {
+    std::uint32_t minX = 0, minY = 0, maxX = 0, maxY = 0;
+  };
+  bool cellRange(const Box& box, CellRange& range) const;
+  std::size_t cellNumber(std::uint32_t x, std::uint32_t y) const {
+    return static_cast<std::size_t>(y) * columns_ + x;
+  }
+
+  std::size_t count_ = 0;
+  std::vector<std::uint32_t> alwaysTested_;
+  Box bounds_;  // of every box in the grid
+  double originX_ = 0.0;
+  double originY_ = 0.0;
+  double inverseCellX_ = 0.0;
+  double inverseCellY_ = 0.0;
+  std::uint32_t columns_ = 0;
+  std::uint32_t rows_ = 0;
+  std::vector<std::size_t> cellStart_;  // columns_ * rows_ + 1 offsets into entries_
+  std::vector<std::uint32_t> entries_;    // obstacle numbers, ascending within a cell
+};
+
+template <typename Hit>
+std::size_t firstHit(const ObstacleIndex& index, const Box& query, Hit hit) {
+  std::size_t first = index.size();
+  index.forEachNear(query, [&](std::uint32_t i) {
+    if (i < first && hit(i)) first = i;
+  });
+  return first;
+}
