@@ -18,16 +18,33 @@ class CharSource {
 
   /// The character at byte offset `pos`, nothing at the end of the input.
   /// Incomplete on a malformed sequence; Io when the descriptor cannot be read.
+  /// `pos` is not before the latest `forgetBefore`.
   std::optional<DecodedChar> charAt(std::size_t pos);
 
   /// The raw bytes from `from` up to `to`, both already decoded.
   std::string_view bytesBetween(std::size_t from, std::size_t to) const;
 
+  /// Nothing before `pos` is asked for again: its bytes may be dropped.
+  void forgetBefore(std::size_t pos) {
+    if (pos > keepFrom_) keepFrom_ = pos;
+  }
+
+  /// Just after the furthest character decoded so far.
+  std::size_t decodedTo() const { return decodedTo_; }
+
+  /// How many bytes are held now.
+  std::size_t windowSize() const { return bytes_.size(); }
+
  private:
   bool hasByte(std::size_t pos);
+  unsigned char byteAt(std::size_t pos) const { return static_cast<unsigned char>(bytes_[pos - start_]); }
   unsigned char continuationAt(std::size_t pos);
+  DecodedChar decoded(char32_t code, std::size_t next);
 
   int fd_;
-  std::string bytes_;  // everything read so far: any earlier place may be read again
+  std::string bytes_;       // the input from offset start_ on, as far as it has been read
+  std::size_t start_ = 0;
+  std::size_t keepFrom_ = 0;
+  std::size_t decodedTo_ = 0;
   bool atEnd_ = false;
 };

@@ -13,6 +13,21 @@ class Parser {
  public:
   explicit Parser(int fd) : tokens_(fd) {}
 
+  JsonValue parseAll() {
+    JsonValue value;
+    try {
+      value = parseValue();
+    } catch (const Error& error) {
+      // Decoding and reading faults are met in file order, before any later one the
+      // look-ahead of a comment would find; every other fault yields to those.
+      if (error.kind() != ErrorKind::Incomplete && error.kind() != ErrorKind::Io) tokens_.finishReading();
+      throw;
+    }
+    tokens_.finishReading();
+    return value;
+  }
+
+ private:
   JsonValue parseValue() {
     JsonToken token = tokens_.nextToken();
     switch (token.kind) {
@@ -26,7 +41,6 @@ class Parser {
     }
   }
 
- private:
   JsonValue nested(JsonValue (Parser::*parse)()) {
     if (depth_ == maxDepth) throw Failure("nesting too deep");
     ++depth_;
@@ -71,7 +85,7 @@ class Parser {
 
 }  // namespace
 
-JsonValue parseJsonValue(int fd) { return Parser(fd).parseValue(); }
+JsonValue parseJsonValue(int fd) { return Parser(fd).parseAll(); }
 
 const JsonValue& findField(std::string_view key, const std::vector<JsonField>& members) {
   for (const JsonField& member : members) {

@@ -22,6 +22,10 @@ bool hasDigit(const std::optional<DecodedChar>& c) { return c && isDigit(c->code
 
 [[noreturn]] void stuck() { throw Failure("lexer reached a stuck state"); }
 
+// A run of plain string text is taken in pieces of this size, so a long string is
+// never held twice.
+constexpr std::size_t stringPieceBytes = 1024;
+
 }  // namespace
 
 JsonToken Tokenizer::nextToken() {
@@ -47,6 +51,8 @@ JsonToken Tokenizer::scan() {
   if (mode_ == Mode::InString) return scanString(pos_);
   std::size_t pos = pos_;
   for (;;) {
+    // A scan falls back no further than its own start.
+    source_.forgetBefore(pos);
     auto c = source_.charAt(pos);
     if (!c) return give(TokenKind::Eof, pos);
     switch (c->code) {
@@ -87,7 +93,10 @@ JsonToken Tokenizer::scan() {
 }
 
 std::size_t Tokenizer::whitespaceEnd(std::size_t pos) {
-  for (auto c = source_.charAt(pos); c && isLayout(c->code); c = source_.charAt(pos)) pos = c->next;
+  for (auto c = source_.charAt(pos); c && isLayout(c->code); c = source_.charAt(pos)) {
+    pos = c->next;
+    source_.forgetBefore(pos);
+  }
   return pos;
 }
 
@@ -102,19 +111,21 @@ std::optional<std::size_t> Tokenizer::keywordEnd(std::size_t pos, const char* re
 
 std::size_t Tokenizer::commentEnd(std::size_t afterSlash, std::size_t afterStar) {
   // A comment's scan reads on to the end of the input, so whatever follows must decode.
-  checkDecodesToEnd(afterStar);
+  decodesToEndPending_ = true;
   if (auto close = findCommentClose(afterStar)) return *close;
   return afterSlash;
 }
 
-void Tokenizer::checkDecodesToEnd(std::size_t pos) {
-  if (decodesToEndFrom_ && *decodesToEndFrom_ <= pos) return;
-  for (std::size_t at = pos; !(decodesToEndFrom_ && at >= *decodesToEndFrom_);) {
+void Tokenizer::finishReading() {
+  if (!decodesToEndPending_) return;
+  // Everything up to decodedTo() has been decoded already, on the same character boundaries.
+  for (std::size_t at = source_.decodedTo();;) {
+    source_.forgetBefore(at);
     auto c = source_.charAt(at);
     if (!c) break;
     at = c->next;
   }
-  decodesToEndFrom_ = pos;
+  decodesToEndPending_ = false;
 }
 
 std::optional<std::size_t> Tokenizer::findCommentClose(std::size_t pos) {
@@ -199,6 +210,8 @@ JsonToken Tokenizer::giveNumber(TokenKind kind, std::string lexeme, std::size_t 
 JsonToken Tokenizer::scanString(std::size_t pos) {
   std::string text;
   for (;;) {
+    // Inside a string nothing falls back.
+    source_.forgetBefore(pos);
     auto c = source_.charAt(pos);
     // An unterminated string is dropped; the mode stays inside it, so EOF repeats.
     if (!c) return give(TokenKind::Eof, pos);
@@ -213,7 +226,8 @@ JsonToken Tokenizer::scanString(std::size_t pos) {
       continue;
     }
     std::size_t runEnd = c->next;
-    for (auto d = source_.charAt(runEnd); d && d->code != '"' && d->code != '\\'; d = source_.charAt(runEnd)) {
+    for (auto d = source_.charAt(runEnd); d && d->code != '"' && d->code != '\\' && runEnd - pos < stringPieceBytes;
+         d = source_.charAt(runEnd)) {
       runEnd = d->next;
     }
     text += source_.bytesBetween(pos, runEnd);

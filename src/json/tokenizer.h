@@ -31,6 +31,15 @@ class Tokenizer {
   /// The next token, left in place: the following nextToken returns it unread.
   const JsonToken& peekToken();
 
+  /// Ends the reading: a comment answers for the whole rest of the input, which must
+  /// decode (Incomplete, or Io, when it does not). The check is made here rather
+  /// than at the comment, so that the bytes behind it need not be kept; the
+  /// tokenizer is not used afterwards.
+  void finishReading();
+
+  /// How many bytes of the input are held now.
+  std::size_t windowSize() const { return source_.windowSize(); }
+
  private:
   enum class Mode { BetweenTokens, InString };
 
@@ -41,7 +50,6 @@ class Tokenizer {
   std::optional<std::size_t> keywordEnd(std::size_t pos, const char* rest);
   std::size_t whitespaceEnd(std::size_t pos);
   std::size_t commentEnd(std::size_t afterSlash, std::size_t afterStar);
-  void checkDecodesToEnd(std::size_t pos);
   std::optional<std::size_t> findCommentClose(std::size_t pos);
   JsonToken give(TokenKind kind, std::size_t end);
   JsonToken giveNumber(TokenKind kind, std::string lexeme, std::size_t end);
@@ -50,8 +58,8 @@ class Tokenizer {
   std::size_t pos_ = 0;
   Mode mode_ = Mode::BetweenTokens;
   std::optional<JsonToken> peeked_;
-  // Comments look ahead to the end of the input; these remember how far that is
-  // settled, so many comments cost one pass.
-  std::optional<std::size_t> decodesToEndFrom_;
+  // Comments look ahead to the end of the input; these remember what is settled
+  // of it, so many comments cost one pass.
+  bool decodesToEndPending_ = false;
   std::optional<std::size_t> noCommentCloseFrom_;
 };

@@ -4,10 +4,15 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <sys/socket.h>
+
+#include <algorithm>
 #include <charconv>
 #include <string>
+#include <thread>
 
 #include "input_file.h"
+#include "json/tokenizer.h"
 
 namespace {
 
@@ -91,6 +96,10 @@ const ParseCase parseCases[] = {
     {"bad byte after the value is not read", "{}\xFF", "{}"},
     {"comment after the value is not read", "{}/**/\xFF", "{}"},
     {"bad byte behind a comment", "/**/{}\xFF", "Incomplete"},
+    {"a comment's bad byte comes before a later syntax fault", "/**/[1 2]\xFF", "Incomplete"},
+    {"a comment's bad byte comes before a later stuck escape", "/**/[\"\\q\"]\xFF", "Incomplete"},
+    {"a comment's bad byte comes before a later overflow", "/* */[1e2147483647] \xFF", "Incomplete"},
+    {"a comment after the fault is never reached", "[1 2]/**/\xFF", "Fail: error parsing array"},
     {"bad escape in a value", "[\"\\q\"]", "Fail: lexer reached a stuck state"},
     {"real out of range", "[1e2147483647]", "Overflow"},
 };
@@ -150,6 +159,92 @@ TEST(ParseJsonValue, ReadErrorIsIo) {
   ASSERT_GE(directory, 0);
   EXPECT_EQ(errorOf([&] { parseJsonValue(directory); }), "Io");
   ::close(directory);
+}
+
+// Megabytes of text that begins no token: whitespace runs, comments, stray characters, NULs.
+std::string filler(bool withComments) {
+  std::string text;
+  for (int i = 0; text.size() < (3u << 20); ++i) {
+    text += std::string(static_cast<std::size_t>(i % 5000), i % 2 == 0 ? ' ' : '\n');
+    if (withComments) text += "/* comment " + std::to_string(i) + " [1, 2] * / */";
+    text += "\t+.Q*\\ABC";
+    text += std::string(static_cast<std::size_t>(i % 300), '\0');
+  }
+  return text;
+}
+
+// Feeds `input` through a stream socket from a thread of its own; the reader never
+// sees more than what has arrived, as with a pipe, and may stop reading early.
+class StreamFeed {
+ public:
+  explicit StreamFeed(std::string input) : input_(std::move(input)) {
+    int fds[2];
+    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, fds) != 0) throw std::runtime_error("socketpair");
+    read_ = fds[0];
+    write_ = fds[1];
+    writer_ = std::thread([this] {
+      for (std::size_t done = 0; done < input_.size();) {
+        ssize_t sent = ::send(write_, input_.data() + done, input_.size() - done, MSG_NOSIGNAL);
+        if (sent <= 0) break;
+        done += static_cast<std::size_t>(sent);
+      }
+      ::close(write_);
+    });
+  }
+  StreamFeed(const StreamFeed&) = delete;
+  StreamFeed& operator=(const StreamFeed&) = delete;
+  ~StreamFeed() {
+    ::shutdown(read_, SHUT_RDWR);
+    writer_.join();
+    ::close(read_);
+  }
+  int fd() const { return read_; }
+
+ private:
+  std::string input_;
+  int read_ = -1, write_ = -1;
+  std::thread writer_;
+};
+
+TEST(ParseJsonValue, LongInputKeepsABoundedWindow) {
+  const std::string plain = filler(false);
+  const std::string commented = filler(true);
+  const std::string longString = "\"" + std::string(1u << 20, 's') + "\"";
+  const std::string value = "{\"a\": [1, 2.5, \"s\", {\"b\": -7}], \"c\": " + longString + "}";
+  struct Case {
+    const char* description;
+    std::string input;
+    const char* result;
+  } cases[] = {
+      {"value among skipped text", plain + value + plain, "{a:[1,2.5r,_,{b:-7}],c:_}"},
+      {"value among comments", commented + value + commented, "{a:[1,2.5r,_,{b:-7}],c:_}"},
+      {"skipped text inside the value", "[1," + commented + "2" + plain + "]", "[1,2]"},
+      {"bad byte far behind, no comment", plain + value + plain + "\xFF", "{a:[1,2.5r,_,{b:-7}],c:_}"},
+      {"bad byte far behind a comment", commented + value + plain + "\xFF", "Incomplete"},
+      {"fault after a comment, bad byte far behind", commented + "[1 2]" + plain + "\xFF", "Incomplete"},
+      {"fault without a comment", plain + "[1 2]" + plain + "\xFF", "Fail: error parsing array"},
+      {"nothing but skipped text", commented, "Fail: error parsing value"},
+  };
+  for (const Case& row : cases) {
+    std::string result;
+    std::string error = errorOf([&] {
+      StreamFeed feed(row.input);
+      result = describe(parseJsonValue(feed.fd()));
+    });
+    EXPECT_EQ(error == "no error" ? result : error, row.result) << row.description;
+
+    // The same input token by token: the window holds a pending token and one read.
+    StreamFeed feed(row.input);
+    Tokenizer tokens(feed.fd());
+    std::size_t largest = 0;
+    errorOf([&] {
+      while (tokens.nextToken().kind != TokenKind::Eof) largest = std::max(largest, tokens.windowSize());
+      largest = std::max(largest, tokens.windowSize());
+      tokens.finishReading();
+    });
+    largest = std::max(largest, tokens.windowSize());
+    EXPECT_LE(largest, 2u * 4096u) << row.description;
+  }
 }
 
 JsonObject objectOf(std::string_view input) {
