@@ -20,8 +20,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   ::lseek(fd, 0, SEEK_SET);
   try {
-    JsonValue value = parseJsonValue(fd);
-    if (auto* object = std::get_if<JsonObject>(&value.node)) {
+    const JsonDocument document = parseJsonValue(fd);
+    if (const auto object = document.root.object()) {
       try {
         findField("size", object->members);
       } catch (const Failure&) {

@@ -54,6 +54,20 @@ mpz_class intLiteralValue(std::string_view text) {
   return value;
 }
 
+std::optional<std::int64_t> int64LiteralValue(std::string_view text) {
+  const bool negative = !text.empty() && text.front() == '-';
+  std::int64_t value = 0;
+  // Built towards the sign, so that the most negative value needs no larger type.
+  for (char c : text.substr(negative ? 1 : 0)) {
+    const int digit = c - '0';
+    if (__builtin_mul_overflow(value, 10, &value)) return std::nullopt;
+    if (negative ? __builtin_sub_overflow(value, digit, &value) : __builtin_add_overflow(value, digit, &value)) {
+      return std::nullopt;
+    }
+  }
+  return value;
+}
+
 double realLiteralValue(std::string_view text) {
   bool negative = !text.empty() && text.front() == '-';
   std::size_t pos = negative ? 1 : 0;

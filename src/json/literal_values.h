@@ -2,11 +2,16 @@
 // The values of the map file's number literals and \u escapes.
 #include <gmpxx.h>
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
 /// The exact value of an integer literal: an optional "-", then digits.
 mpz_class intLiteralValue(std::string_view text);
+
+/// The same value when it fits 64 bits, nothing otherwise.
+std::optional<std::int64_t> int64LiteralValue(std::string_view text);
 
 /// The correctly rounded double of a real literal (int part, then fraction and/or
 /// exponent); Overflow when its decimal exponent leaves -2147483647..2147483647.

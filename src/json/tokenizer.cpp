@@ -200,7 +200,11 @@ std::optional<JsonToken> Tokenizer::scanNumber(std::size_t start) {
 JsonToken Tokenizer::giveNumber(TokenKind kind, std::string lexeme, std::size_t end) {
   JsonToken token = give(kind, end);
   if (kind == TokenKind::Int) {
-    token.intValue = intLiteralValue(lexeme);
+    if (auto small = int64LiteralValue(lexeme)) {
+      token.intValue = *small;
+    } else {
+      token.bigIntValue = intLiteralValue(lexeme);
+    }
   } else {
     token.realValue = realLiteralValue(lexeme);
   }

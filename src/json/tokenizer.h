@@ -3,6 +3,7 @@
 #include <gmpxx.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -15,7 +16,8 @@ enum class TokenKind {
 struct JsonToken {
   TokenKind kind = TokenKind::Eof;
   std::string text;     // String: the bytes after escape processing
-  mpz_class intValue;   // Int
+  std::int64_t intValue = 0;             // Int that fits 64 bits
+  std::optional<mpz_class> bigIntValue;  // every other Int
   double realValue = 0.0;  // Real
 };
 

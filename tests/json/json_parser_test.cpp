@@ -22,14 +22,14 @@ std::string describeMembers(const JsonObject& object) {
   std::string out = "{";
   for (const JsonField& member : object.members) {
     if (out.size() > 1) out += ",";
-    out += member.key + ":" + describe(member.value);
+    out += std::string(member.key.text()) + ":" + describe(member.value);
   }
   return out + "}";
 }
 
 std::string describe(const JsonValue& value) {
-  if (auto* object = std::get_if<JsonObject>(&value.node)) return describeMembers(*object);
-  if (auto* array = std::get_if<JsonArray>(&value.node)) {
+  if (auto object = value.object()) return describeMembers(*object);
+  if (auto array = value.array()) {
     std::string out = "[";
     for (const JsonValue& element : array->elements) {
       if (out.size() > 1) out += ",";
@@ -37,12 +37,12 @@ std::string describe(const JsonValue& value) {
     }
     return out + "]";
   }
-  if (auto* real = std::get_if<JsonReal>(&value.node)) {
+  if (auto real = value.real()) {
     char text[32];
-    auto result = std::to_chars(text, text + sizeof text, real->value);
+    auto result = std::to_chars(text, text + sizeof text, *real);
     return std::string(text, result.ptr) + "r";
   }
-  if (auto* integer = std::get_if<JsonInt>(&value.node)) return integer->value.get_str();
+  if (auto integer = value.integer()) return integer->exact().get_str();
   return "_";
 }
 
@@ -51,7 +51,7 @@ std::string parsed(std::string_view input) {
   std::string out;
   std::string error = errorOf([&] {
     InputFile file(input);
-    out = describe(parseJsonValue(file.fd()));
+    out = describe(parseJsonValue(file.fd()).root);
   });
   return error == "no error" ? out : error;
 }
@@ -67,6 +67,11 @@ const ParseCase parseCases[] = {
     {"empty array", "[ ]", "[]"},
     {"array of an empty array", "[[]]", "[[]]"},
     {"numbers keep their kind", "[1, 1.5, -0.0, 1e2]", "[1,1.5r,-0r,100r]"},
+    {"integers about 64 bits keep their exact values",
+     "[9223372036854775807,-9223372036854775808,9223372036854775808,-9223372036854775809,"
+     "18446744073709551616,-123456789012345678901234567890]",
+     "[9223372036854775807,-9223372036854775808,9223372036854775808,-9223372036854775809,"
+     "18446744073709551616,-123456789012345678901234567890]"},
     {"other values are one value", "[true, false, null, \"s\"]", "[_,_,_,_]"},
     {"trailing comma in an array", "[1,]", "Fail: error parsing value"},
     {"leading comma in an array", "[,1]", "Fail: error parsing value"},
@@ -146,7 +151,7 @@ TEST(ParseJsonValue, ReadsOnDemandInChunksOfAtMost4096) {
   Pipe pipe;
   std::string input = "[1]" + std::string(10000, ' ');
   ASSERT_EQ(::write(pipe.write, input.data(), input.size()), static_cast<ssize_t>(input.size()));
-  EXPECT_EQ(describe(parseJsonValue(pipe.read)), "[1]");
+  EXPECT_EQ(describe(parseJsonValue(pipe.read).root), "[1]");
   ::close(pipe.write);
   pipe.write = -1;
   char rest[20000];
@@ -229,7 +234,7 @@ TEST(ParseJsonValue, LongInputKeepsABoundedWindow) {
     std::string result;
     std::string error = errorOf([&] {
       StreamFeed feed(row.input);
-      result = describe(parseJsonValue(feed.fd()));
+      result = describe(parseJsonValue(feed.fd()).root);
     });
     EXPECT_EQ(error == "no error" ? result : error, row.result) << row.description;
 
@@ -247,21 +252,23 @@ TEST(ParseJsonValue, LongInputKeepsABoundedWindow) {
   }
 }
 
-JsonObject objectOf(std::string_view input) {
+JsonDocument documentOf(std::string_view input) {
   InputFile file(input);
-  return std::get<JsonObject>(parseJsonValue(file.fd()).node);
+  return parseJsonValue(file.fd());
 }
 
 TEST(FindField, FirstEqualKeyWins) {
-  JsonObject object = objectOf(R"({"Size":0, "size ":1, "siz":2, "sizes":3, "size":4, "size":5, "":6})");
+  JsonDocument document = documentOf(R"({"Size":0, "size ":1, "siz":2, "sizes":3, "size":4, "size":5, "":6})");
+  JsonObject object = *document.root.object();
   EXPECT_EQ(&findField("size", object.members), &object.members[4].value);
   EXPECT_EQ(&findField("", object.members), &object.members[6].value);
-  JsonObject escaped = objectOf(R"({"\u0073ize":[7]})");
-  EXPECT_EQ(describe(findField("size", escaped.members)), "[7]");
+  JsonDocument escaped = documentOf(R"({"\u0073ize":[7]})");
+  EXPECT_EQ(describe(findField("size", escaped.root.object()->members)), "[7]");
 }
 
 TEST(FindField, MissingKeyNamesItUnescaped) {
-  JsonObject object = objectOf(R"({"Size":1, "x":2})");
+  JsonDocument document = documentOf(R"({"Size":1, "x":2})");
+  JsonObject object = *document.root.object();
   EXPECT_EQ(errorOf([&] { findField("size", object.members); }), "Fail: no definition for field \"size\"");
   EXPECT_EQ(errorOf([&] { findField("", object.members); }), "Fail: no definition for field \"\"");
   std::string oddKey("a\"\n\0b", 5);

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <optional>
+#include <random>
 #include <string>
 
 #include "platform/errors.h"
@@ -85,6 +87,45 @@ TEST(IntLiteralValue, ExactAtAnySize) {
   mpz_ui_pow_ui(tenTo300.get_mpz_t(), 10, 300);
   EXPECT_EQ(intLiteralValue(big), tenTo300);
   EXPECT_EQ(intLiteralValue("-" + big), -tenTo300);
+}
+
+// The 64-bit value where the exact one fits, nothing elsewhere.
+std::optional<std::int64_t> fittingValue(const std::string& text) {
+  mpz_class exact = intLiteralValue(text);
+  if (!mpz_fits_slong_p(exact.get_mpz_t())) return std::nullopt;
+  return mpz_get_si(exact.get_mpz_t());
+}
+
+TEST(Int64LiteralValue, ExactlyWhereTheValueFits) {
+  constexpr std::int64_t most = std::numeric_limits<std::int64_t>::max();
+  constexpr std::int64_t least = std::numeric_limits<std::int64_t>::min();
+  const struct {
+    const char* text;
+    std::optional<std::int64_t> value;
+  } cases[] = {
+      {"0", 0},
+      {"-0", 0},
+      {"9223372036854775807", most},
+      {"-9223372036854775807", -most},
+      {"-9223372036854775808", least},
+      {"9223372036854775808", std::nullopt},
+      {"-9223372036854775809", std::nullopt},
+      {"18446744073709551616", std::nullopt},
+      {"-18446744073709551616", std::nullopt},
+      {"99999999999999999999", std::nullopt},
+      {"123456789012345678901234567890", std::nullopt},
+  };
+  for (const auto& row : cases) EXPECT_EQ(int64LiteralValue(row.text), row.value) << row.text;
+
+  // Random digit strings of every length about the boundary, against the exact value.
+  std::mt19937_64 random(16);
+  for (int i = 0; i < 100000; ++i) {
+    std::string text = random() % 2 == 0 ? "-" : "";
+    const std::size_t digits = 1 + random() % 22;
+    text += static_cast<char>('1' + random() % 9);
+    while (text.size() < digits + (text[0] == '-' ? 1 : 0)) text += static_cast<char>('0' + random() % 10);
+    ASSERT_EQ(int64LiteralValue(text), fittingValue(text)) << text;
+  }
 }
 
 }  // namespace
