@@ -39,12 +39,7 @@ unsigned char CharSource::continuationAt(std::size_t pos) {
   return byte & 0x3F;
 }
 
-DecodedChar CharSource::decoded(char32_t code, std::size_t next) {
-  if (next > decodedTo_) decodedTo_ = next;
-  return DecodedChar{code, next};
-}
-
-std::optional<DecodedChar> CharSource::charAt(std::size_t pos) {
+std::optional<DecodedChar> CharSource::decodeAt(std::size_t pos) {
   if (!hasByte(pos)) return std::nullopt;
   const unsigned char first = byteAt(pos);
   if (first < 0x80) return decoded(first, pos + 1);

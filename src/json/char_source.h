@@ -19,7 +19,14 @@ class CharSource {
   /// The character at byte offset `pos`, nothing at the end of the input.
   /// Incomplete on a malformed sequence; Io when the descriptor cannot be read.
   /// `pos` is not before the latest `forgetBefore`.
-  std::optional<DecodedChar> charAt(std::size_t pos);
+  std::optional<DecodedChar> charAt(std::size_t pos) {
+    // Most of a map is ASCII already read: that case stays inline.
+    if (pos - start_ < bytes_.size()) {
+      const unsigned char byte = byteAt(pos);
+      if (byte < 0x80) return decoded(byte, pos + 1);
+    }
+    return decodeAt(pos);
+  }
 
   /// The raw bytes from `from` up to `to`, both already decoded.
   std::string_view bytesBetween(std::size_t from, std::size_t to) const;
@@ -36,10 +43,14 @@ class CharSource {
   std::size_t windowSize() const { return bytes_.size(); }
 
  private:
+  std::optional<DecodedChar> decodeAt(std::size_t pos);
   bool hasByte(std::size_t pos);
   unsigned char byteAt(std::size_t pos) const { return static_cast<unsigned char>(bytes_[pos - start_]); }
   unsigned char continuationAt(std::size_t pos);
-  DecodedChar decoded(char32_t code, std::size_t next);
+  DecodedChar decoded(char32_t code, std::size_t next) {
+    if (next > decodedTo_) decodedTo_ = next;
+    return DecodedChar{code, next};
+  }
 
   int fd_;
   std::string bytes_;       // the input from offset start_ on, as far as it has been read

@@ -17,5 +17,9 @@ std::optional<std::int64_t> int64LiteralValue(std::string_view text);
 /// exponent); Overflow when its decimal exponent leaves -2147483647..2147483647.
 double realLiteralValue(std::string_view text);
 
+/// The same through a canonical text of at most 800 digits and strtod: slower, and
+/// the rule the usual case's short cut is checked against.
+double canonicalRealLiteralValue(std::string_view text);
+
 /// A code point of 0..0xFFFF as one to three bytes; surrogates take the three-byte form.
 std::string encodeUtf8(char32_t code);

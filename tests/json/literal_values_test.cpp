@@ -9,6 +9,7 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "platform/errors.h"
 
@@ -65,6 +66,52 @@ TEST(RealLiteralValue, CorrectlyRounded) {
     double value = realLiteralValue(row.text);
     EXPECT_EQ(std::bit_cast<std::uint64_t>(value), std::bit_cast<std::uint64_t>(row.value))
         << row.description << ": got " << value;
+  }
+}
+
+// The short cut against the canonical rule, bit for bit, over random literals,
+// exact ties between neighbouring doubles, and the ends of the double range.
+TEST(RealLiteralValue, ShortCutMatchesTheCanonicalRule) {
+  std::mt19937_64 random(1616);
+  auto digits = [&](std::size_t count) {
+    std::string text;
+    for (std::size_t i = 0; i < count; ++i) text += static_cast<char>('0' + random() % 10);
+    return text;
+  };
+  std::vector<std::string> texts;
+  for (int i = 0; i < 100000; ++i) {
+    std::string text = random() % 2 == 0 ? "-" : "";
+    const std::size_t integerDigits = random() % 25;
+    text += integerDigits == 0 ? "0" : static_cast<char>('1' + random() % 9) + digits(integerDigits - 1);
+    const bool fraction = random() % 3 != 0;
+    if (fraction) text += "." + digits(1 + random() % 25);
+    if (!fraction || random() % 2 == 0) {
+      text += random() % 2 == 0 ? "e" : "E";
+      const int sign = static_cast<int>(random() % 3);
+      if (sign > 0) text += sign == 1 ? "+" : "-";
+      text += std::to_string(random() % 360);
+    }
+    texts.push_back(text);
+  }
+  for (int i = 0; i < 20000; ++i) {
+    // Odd multiples of half a unit in the last place: ties to even.
+    const std::uint64_t above53 = (std::uint64_t{1} << 53) + (random() >> 12) * 2 + 1;
+    texts.push_back(std::to_string(above53) + ".0");
+    texts.push_back(std::to_string(above53) + "e0");
+    const std::uint64_t above52 = (std::uint64_t{1} << 52) + (random() >> 13);
+    texts.push_back(std::to_string(above52) + ".5");
+    texts.push_back("-" + std::to_string(above52) + ".50000000000000000001");
+  }
+  for (const char* edge : {"4.9406564584124654e-324", "2.4703282292062327e-324", "2.4703282292062328e-324",
+                           "2.2250738585072014e-308", "2.2250738585072011e-308", "1.7976931348623157e308",
+                           "1.7976931348623158e308", "1.7976931348623159e308", "1e-400", "1e400", "0e5",
+                           "-0.0", "0.000000000000000000000000000000000000000001"}) {
+    texts.push_back(edge);
+  }
+  for (const std::string& text : texts) {
+    ASSERT_EQ(std::bit_cast<std::uint64_t>(realLiteralValue(text)),
+              std::bit_cast<std::uint64_t>(canonicalRealLiteralValue(text)))
+        << text;
   }
 }
 
