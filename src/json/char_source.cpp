@@ -2,7 +2,9 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 
 #include "platform/errors.h"
 #include "platform/text.h"
@@ -11,25 +13,35 @@ namespace {
 constexpr std::size_t chunkSize = 4096;
 }
 
+void CharSource::makeRoomForARead() {
+  // Drop what is forgotten first; a long pending token is moved only once the
+  // dropped part is as long as it, which keeps the copying linear.
+  const std::size_t dropped = keepFrom_ - start_;
+  const std::size_t kept = size_ - dropped;
+  if (dropped > 0 && (kept <= chunkSize || dropped >= kept)) {
+    std::memmove(bytes_.get(), bytes_.get() + dropped, kept);
+    size_ = kept;
+    start_ = keepFrom_;
+  }
+  if (capacity_ - size_ >= chunkSize) return;
+  const std::size_t capacity = std::max(2 * capacity_, size_ + chunkSize);
+  auto bytes = std::make_unique_for_overwrite<char[]>(capacity);
+  std::memcpy(bytes.get(), bytes_.get(), size_);
+  bytes_ = std::move(bytes);
+  capacity_ = capacity;
+}
+
 bool CharSource::hasByte(std::size_t pos) {
-  while (pos >= start_ + bytes_.size() && !atEnd_) {
-    // Drop what is forgotten before the window grows; a long pending token is moved
-    // only once the dropped part is as long as it, which keeps the copying linear.
-    const std::size_t dropped = keepFrom_ - start_;
-    const std::size_t kept = bytes_.size() - dropped;
-    if (dropped > 0 && (kept <= chunkSize || dropped >= kept)) {
-      bytes_.erase(0, dropped);
-      start_ = keepFrom_;
-    }
-    char chunk[chunkSize];
-    ssize_t got = ::read(fd_, chunk, chunkSize);
+  while (pos >= start_ + size_ && !atEnd_) {
+    makeRoomForARead();
+    ssize_t got = ::read(fd_, bytes_.get() + size_, chunkSize);
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) throw IoError("map file", "read", errnoText(errno));
     // End of input is final: the file is not asked again.
     if (got == 0) atEnd_ = true;
-    bytes_.append(chunk, static_cast<std::size_t>(got));
+    size_ += static_cast<std::size_t>(got);
   }
-  return pos < start_ + bytes_.size();
+  return pos < start_ + size_;
 }
 
 unsigned char CharSource::continuationAt(std::size_t pos) {
@@ -56,5 +68,5 @@ std::optional<DecodedChar> CharSource::decodeAt(std::size_t pos) {
 }
 
 std::string_view CharSource::bytesBetween(std::size_t from, std::size_t to) const {
-  return std::string_view(bytes_).substr(from - start_, to - from);
+  return std::string_view(bytes_.get() + (from - start_), to - from);
 }

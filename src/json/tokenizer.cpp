@@ -1,5 +1,7 @@
 #include "json/tokenizer.h"
 
+#include <algorithm>
+
 #include "json/literal_values.h"
 #include "platform/errors.h"
 
@@ -144,60 +146,55 @@ std::optional<std::size_t> Tokenizer::findCommentClose(std::size_t pos) {
 }
 
 std::optional<JsonToken> Tokenizer::scanNumber(std::size_t start) {
-  // Built from the decoded characters, which are ASCII wherever a number goes on.
-  std::string lexeme;
   std::size_t pos = start;
   auto c = source_.charAt(pos);
   if (c->code == '-') {
-    lexeme += '-';
     pos = c->next;
     c = source_.charAt(pos);
     if (!hasDigit(c)) return std::nullopt;
   }
   bool leadingZero = c->code == '0';
-  lexeme += static_cast<char>(c->code);
   pos = c->next;
   c = source_.charAt(pos);
   if (!leadingZero) {
-    for (; hasDigit(c); c = source_.charAt(pos)) {
-      lexeme += static_cast<char>(c->code);
-      pos = c->next;
-    }
+    for (; hasDigit(c); c = source_.charAt(pos)) pos = c->next;
   }
   TokenKind kind = TokenKind::Int;
   if (hasCode(c, '.')) {
     auto digit = source_.charAt(c->next);
-    if (!hasDigit(digit)) return giveNumber(kind, std::move(lexeme), pos);
-    lexeme += '.';
-    for (c = digit; hasDigit(c); c = source_.charAt(pos)) {
-      lexeme += static_cast<char>(c->code);
-      pos = c->next;
-    }
+    if (!hasDigit(digit)) return giveNumber(kind, start, pos);
+    for (c = digit; hasDigit(c); c = source_.charAt(pos)) pos = c->next;
     kind = TokenKind::Real;
   }
   if (hasCode(c, 'e') || hasCode(c, 'E')) {
-    std::string exponent(1, static_cast<char>(c->code));
     std::size_t at = c->next;
     auto next = source_.charAt(at);
     if (hasCode(next, '+') || hasCode(next, '-')) {
-      exponent += static_cast<char>(next->code);
       at = next->next;
       next = source_.charAt(at);
     }
     if (hasDigit(next)) {
-      for (; hasDigit(next); next = source_.charAt(at)) {
-        exponent += static_cast<char>(next->code);
-        at = next->next;
-      }
-      lexeme += exponent;
+      for (; hasDigit(next); next = source_.charAt(at)) at = next->next;
       pos = at;
       kind = TokenKind::Real;
     }
   }
-  return giveNumber(kind, std::move(lexeme), pos);
+  return giveNumber(kind, start, pos);
 }
 
-JsonToken Tokenizer::giveNumber(TokenKind kind, std::string lexeme, std::size_t end) {
+JsonToken Tokenizer::giveNumber(TokenKind kind, std::size_t start, std::size_t end) {
+  // The characters of a number are ASCII; its bytes are too unless an overlong form
+  // spelled one, and then the text is built from the decoded characters.
+  std::string_view lexeme = source_.bytesBetween(start, end);
+  std::string decoded;
+  if (std::any_of(lexeme.begin(), lexeme.end(), [](char byte) { return (byte & 0x80) != 0; })) {
+    for (std::size_t at = start; at < end;) {
+      auto c = source_.charAt(at);
+      decoded += static_cast<char>(c->code);
+      at = c->next;
+    }
+    lexeme = decoded;
+  }
   JsonToken token = give(kind, end);
   if (kind == TokenKind::Int) {
     if (auto small = int64LiteralValue(lexeme)) {

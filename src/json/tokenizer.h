@@ -54,7 +54,7 @@ class Tokenizer {
   std::size_t commentEnd(std::size_t afterSlash, std::size_t afterStar);
   std::optional<std::size_t> findCommentClose(std::size_t pos);
   JsonToken give(TokenKind kind, std::size_t end);
-  JsonToken giveNumber(TokenKind kind, std::string lexeme, std::size_t end);
+  JsonToken giveNumber(TokenKind kind, std::size_t start, std::size_t end);
 
   CharSource source_;
   std::size_t pos_ = 0;
