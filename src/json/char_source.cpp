@@ -26,7 +26,7 @@ void CharSource::makeRoomForARead() {
   if (capacity_ - size_ >= chunkSize) return;
   const std::size_t capacity = std::max(2 * capacity_, size_ + chunkSize);
   auto bytes = std::make_unique_for_overwrite<char[]>(capacity);
-  std::memcpy(bytes.get(), bytes_.get(), size_);
+  if (size_ > 0) std::memcpy(bytes.get(), bytes_.get(), size_);
   bytes_ = std::move(bytes);
   capacity_ = capacity;
 }

@@ -14,20 +14,6 @@ mpz_class JsonInt::exact() const {
   return mpz_class(static_cast<long>(small_));
 }
 
-JsonValue JsonValue::real(double value) {
-  JsonValue result;
-  result.kind_ = Kind::Real;
-  result.payload_.real = value;
-  return result;
-}
-
-JsonValue JsonValue::integer(std::int64_t value) {
-  JsonValue result;
-  result.kind_ = Kind::Int;
-  result.payload_.integer = value;
-  return result;
-}
-
 std::optional<JsonObject> JsonValue::object() const {
   if (kind_ != Kind::Object) return std::nullopt;
   return JsonObject{{static_cast<const JsonField*>(payload_.items), count_}};
@@ -36,11 +22,6 @@ std::optional<JsonObject> JsonValue::object() const {
 std::optional<JsonArray> JsonValue::array() const {
   if (kind_ != Kind::Array) return std::nullopt;
   return JsonArray{{static_cast<const JsonValue*>(payload_.items), count_}};
-}
-
-std::optional<double> JsonValue::real() const {
-  if (kind_ != Kind::Real) return std::nullopt;
-  return payload_.real;
 }
 
 std::optional<JsonInt> JsonValue::integer() const {
@@ -104,20 +85,21 @@ JsonKey JsonDocument::key(std::string_view text) {
   return JsonKey(view);
 }
 
-JsonValue JsonDocument::object(std::span<const JsonField> members) {
+template <typename Item>
+JsonValue JsonDocument::items(JsonValue::Kind kind, std::span<const Item> items) {
   JsonValue result;
-  result.kind_ = JsonValue::Kind::Object;
-  result.payload_.items = storage_->copy(members);
-  result.count_ = static_cast<std::uint32_t>(members.size());
+  result.kind_ = kind;
+  result.payload_.items = storage_->copy(items);
+  result.count_ = static_cast<std::uint32_t>(items.size());
   return result;
 }
 
+JsonValue JsonDocument::object(std::span<const JsonField> members) {
+  return items(JsonValue::Kind::Object, members);
+}
+
 JsonValue JsonDocument::array(std::span<const JsonValue> elements) {
-  JsonValue result;
-  result.kind_ = JsonValue::Kind::Array;
-  result.payload_.items = storage_->copy(elements);
-  result.count_ = static_cast<std::uint32_t>(elements.size());
-  return result;
+  return items(JsonValue::Kind::Array, elements);
 }
 
 JsonValue JsonDocument::integer(const mpz_class& value) {

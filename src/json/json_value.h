@@ -44,13 +44,26 @@ class JsonValue {
   enum class Kind : std::uint8_t { Other, Object, Array, Real, Int, BigInt };
 
   JsonValue() = default;
-  static JsonValue real(double value);
-  static JsonValue integer(std::int64_t value);
+  static JsonValue real(double value) {
+    JsonValue result;
+    result.kind_ = Kind::Real;
+    result.payload_.real = value;
+    return result;
+  }
+  static JsonValue integer(std::int64_t value) {
+    JsonValue result;
+    result.kind_ = Kind::Int;
+    result.payload_.integer = value;
+    return result;
+  }
 
   Kind kind() const { return kind_; }
   std::optional<JsonObject> object() const;
   std::optional<JsonArray> array() const;
-  std::optional<double> real() const;
+  std::optional<double> real() const {
+    if (kind_ != Kind::Real) return std::nullopt;
+    return payload_.real;
+  }
   std::optional<JsonInt> integer() const;
 
  private:
@@ -104,6 +117,9 @@ class JsonDocument {
 
  private:
   struct Storage;
+  template <typename Item>
+  JsonValue items(JsonValue::Kind kind, std::span<const Item> items);
+
   std::unique_ptr<Storage> storage_;
 };
 
