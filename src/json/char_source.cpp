@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <stdexcept>
 
 #include "platform/errors.h"
 #include "platform/text.h"
@@ -52,6 +53,7 @@ unsigned char CharSource::continuationAt(std::size_t pos) {
 }
 
 std::optional<DecodedChar> CharSource::decodeAt(std::size_t pos) {
+  if (pos < start_) throw std::logic_error("the map reader went back to a byte it had let go");
   if (!hasByte(pos)) return std::nullopt;
   const unsigned char first = byteAt(pos);
   if (first < 0x80) return decoded(first, pos + 1);
