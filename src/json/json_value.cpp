@@ -1,6 +1,7 @@
 #include "json/json_value.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <limits>
 #include <new>
@@ -39,6 +40,8 @@ struct JsonDocument::Storage {
   std::byte* free = nullptr;
   std::size_t left = 0;
   std::unordered_map<std::string_view, const std::string_view*> keys;
+  // A map repeats a few keys a million times: most are found here without hashing.
+  std::array<const std::string_view*, 64> recentKeys{};
   std::vector<std::unique_ptr<mpz_class>> bigIntegers;
 
   void* allocate(std::size_t bytes) {
@@ -75,13 +78,20 @@ JsonDocument& JsonDocument::operator=(JsonDocument&&) noexcept = default;
 JsonDocument::~JsonDocument() = default;
 
 JsonKey JsonDocument::key(std::string_view text) {
+  const std::size_t slot = (text.size() * 31 + (text.empty() ? 0 : static_cast<unsigned char>(text.back()))) % 64;
+  const std::string_view*& recent = storage_->recentKeys[slot];
+  if (recent != nullptr && *recent == text) return JsonKey(recent);
   auto found = storage_->keys.find(text);
-  if (found != storage_->keys.end()) return JsonKey(found->second);
+  if (found != storage_->keys.end()) {
+    recent = found->second;
+    return JsonKey(recent);
+  }
   char* bytes = static_cast<char*>(storage_->allocate(text.size()));
   std::copy(text.begin(), text.end(), bytes);
   auto* view = static_cast<std::string_view*>(storage_->allocate(sizeof(std::string_view)));
   new (view) std::string_view(bytes, text.size());
   storage_->keys.emplace(*view, view);
+  recent = view;
   return JsonKey(view);
 }
 

@@ -262,6 +262,7 @@ TEST(FindField, FirstEqualKeyWins) {
   JsonObject object = *document.root.object();
   EXPECT_EQ(&findField("size", object.members), &object.members[4].value);
   EXPECT_EQ(&findField("", object.members), &object.members[6].value);
+  EXPECT_EQ(object.members[4].key.text().data(), object.members[5].key.text().data()) << "equal keys share bytes";
   JsonDocument escaped = documentOf(R"({"\u0073ize":[7]})");
   EXPECT_EQ(describe(findField("size", escaped.root.object()->members)), "[7]");
 }
