@@ -35,8 +35,8 @@ void parseGeneratedMap(benchmark::State& state) {
   int fd = memoryFile(text);
   for (auto _ : state) {
     ::lseek(fd, 0, SEEK_SET);
-    JsonValue value = parseJsonValue(fd);
-    benchmark::DoNotOptimize(value);
+    JsonDocument document = parseJsonValue(fd);
+    benchmark::DoNotOptimize(document);
   }
   ::close(fd);
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));

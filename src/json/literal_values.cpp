@@ -4,6 +4,7 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cstdint>
 #include <limits>
 
@@ -55,7 +56,36 @@ mpz_class intLiteralValue(std::string_view text) {
   return value;
 }
 
+std::optional<std::int64_t> int64LiteralValue(std::string_view text) {
+  const bool negative = !text.empty() && text.front() == '-';
+  std::int64_t value = 0;
+  // Built towards the sign, so that the most negative value needs no larger type.
+  for (char c : text.substr(negative ? 1 : 0)) {
+    const int digit = c - '0';
+    if (__builtin_mul_overflow(value, 10, &value)) return std::nullopt;
+    if (negative ? __builtin_sub_overflow(value, digit, &value) : __builtin_add_overflow(value, digit, &value)) {
+      return std::nullopt;
+    }
+  }
+  return value;
+}
+
 double realLiteralValue(std::string_view text) {
+  // A short literal with an exponent of a few digits cannot leave the exponent range,
+  // and from_chars rounds correctly like strtod; out of the double range, its result
+  // is no value, so the canonical rule gives the infinity or zero.
+  constexpr std::size_t shortText = 64;
+  const std::size_t exponentAt = text.find_first_of("eE");
+  const bool fewExponentDigits = exponentAt == std::string_view::npos || text.size() - exponentAt <= 5;
+  if (text.size() <= shortText && fewExponentDigits) {
+    double value = 0.0;
+    const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (result.ec == std::errc{} && result.ptr == text.data() + text.size()) return value;
+  }
+  return canonicalRealLiteralValue(text);
+}
+
+double canonicalRealLiteralValue(std::string_view text) {
   bool negative = !text.empty() && text.front() == '-';
   std::size_t pos = negative ? 1 : 0;
   std::size_t integerEnd = digitRunEnd(text, pos);

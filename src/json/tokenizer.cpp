@@ -1,5 +1,7 @@
 #include "json/tokenizer.h"
 
+#include <algorithm>
+
 #include "json/literal_values.h"
 #include "platform/errors.h"
 
@@ -21,6 +23,10 @@ bool hasCode(const std::optional<DecodedChar>& c, char32_t code) { return c && c
 bool hasDigit(const std::optional<DecodedChar>& c) { return c && isDigit(c->code); }
 
 [[noreturn]] void stuck() { throw Failure("lexer reached a stuck state"); }
+
+// A run of plain string text is taken in pieces of this size, so a long string is
+// never held twice.
+constexpr std::size_t stringPieceBytes = 1024;
 
 }  // namespace
 
@@ -47,6 +53,8 @@ JsonToken Tokenizer::scan() {
   if (mode_ == Mode::InString) return scanString(pos_);
   std::size_t pos = pos_;
   for (;;) {
+    // A scan falls back no further than its own start.
+    source_.forgetBefore(pos);
     auto c = source_.charAt(pos);
     if (!c) return give(TokenKind::Eof, pos);
     switch (c->code) {
@@ -87,7 +95,10 @@ JsonToken Tokenizer::scan() {
 }
 
 std::size_t Tokenizer::whitespaceEnd(std::size_t pos) {
-  for (auto c = source_.charAt(pos); c && isLayout(c->code); c = source_.charAt(pos)) pos = c->next;
+  for (auto c = source_.charAt(pos); c && isLayout(c->code); c = source_.charAt(pos)) {
+    pos = c->next;
+    source_.forgetBefore(pos);
+  }
   return pos;
 }
 
@@ -102,19 +113,21 @@ std::optional<std::size_t> Tokenizer::keywordEnd(std::size_t pos, const char* re
 
 std::size_t Tokenizer::commentEnd(std::size_t afterSlash, std::size_t afterStar) {
   // A comment's scan reads on to the end of the input, so whatever follows must decode.
-  checkDecodesToEnd(afterStar);
+  decodesToEndPending_ = true;
   if (auto close = findCommentClose(afterStar)) return *close;
   return afterSlash;
 }
 
-void Tokenizer::checkDecodesToEnd(std::size_t pos) {
-  if (decodesToEndFrom_ && *decodesToEndFrom_ <= pos) return;
-  for (std::size_t at = pos; !(decodesToEndFrom_ && at >= *decodesToEndFrom_);) {
+void Tokenizer::finishReading() {
+  if (!decodesToEndPending_) return;
+  // Everything up to decodedTo() has been decoded already, on the same character boundaries.
+  for (std::size_t at = source_.decodedTo();;) {
+    source_.forgetBefore(at);
     auto c = source_.charAt(at);
     if (!c) break;
     at = c->next;
   }
-  decodesToEndFrom_ = pos;
+  decodesToEndPending_ = false;
 }
 
 std::optional<std::size_t> Tokenizer::findCommentClose(std::size_t pos) {
@@ -136,63 +149,62 @@ std::optional<std::size_t> Tokenizer::findCommentClose(std::size_t pos) {
 }
 
 std::optional<JsonToken> Tokenizer::scanNumber(std::size_t start) {
-  // Built from the decoded characters, which are ASCII wherever a number goes on.
-  std::string lexeme;
   std::size_t pos = start;
   auto c = source_.charAt(pos);
   if (c->code == '-') {
-    lexeme += '-';
     pos = c->next;
     c = source_.charAt(pos);
     if (!hasDigit(c)) return std::nullopt;
   }
   bool leadingZero = c->code == '0';
-  lexeme += static_cast<char>(c->code);
   pos = c->next;
   c = source_.charAt(pos);
   if (!leadingZero) {
-    for (; hasDigit(c); c = source_.charAt(pos)) {
-      lexeme += static_cast<char>(c->code);
-      pos = c->next;
-    }
+    for (; hasDigit(c); c = source_.charAt(pos)) pos = c->next;
   }
   TokenKind kind = TokenKind::Int;
   if (hasCode(c, '.')) {
     auto digit = source_.charAt(c->next);
-    if (!hasDigit(digit)) return giveNumber(kind, std::move(lexeme), pos);
-    lexeme += '.';
-    for (c = digit; hasDigit(c); c = source_.charAt(pos)) {
-      lexeme += static_cast<char>(c->code);
-      pos = c->next;
-    }
+    if (!hasDigit(digit)) return giveNumber(kind, start, pos);
+    for (c = digit; hasDigit(c); c = source_.charAt(pos)) pos = c->next;
     kind = TokenKind::Real;
   }
   if (hasCode(c, 'e') || hasCode(c, 'E')) {
-    std::string exponent(1, static_cast<char>(c->code));
     std::size_t at = c->next;
     auto next = source_.charAt(at);
     if (hasCode(next, '+') || hasCode(next, '-')) {
-      exponent += static_cast<char>(next->code);
       at = next->next;
       next = source_.charAt(at);
     }
     if (hasDigit(next)) {
-      for (; hasDigit(next); next = source_.charAt(at)) {
-        exponent += static_cast<char>(next->code);
-        at = next->next;
-      }
-      lexeme += exponent;
+      for (; hasDigit(next); next = source_.charAt(at)) at = next->next;
       pos = at;
       kind = TokenKind::Real;
     }
   }
-  return giveNumber(kind, std::move(lexeme), pos);
+  return giveNumber(kind, start, pos);
 }
 
-JsonToken Tokenizer::giveNumber(TokenKind kind, std::string lexeme, std::size_t end) {
+JsonToken Tokenizer::giveNumber(TokenKind kind, std::size_t start, std::size_t end) {
+  // The characters of a number are ASCII; its bytes are too unless an overlong form
+  // spelled one, and then the text is built from the decoded characters.
+  std::string_view lexeme = source_.bytesBetween(start, end);
+  std::string decoded;
+  if (std::any_of(lexeme.begin(), lexeme.end(), [](char byte) { return (byte & 0x80) != 0; })) {
+    for (std::size_t at = start; at < end;) {
+      auto c = source_.charAt(at);
+      decoded += static_cast<char>(c->code);
+      at = c->next;
+    }
+    lexeme = decoded;
+  }
   JsonToken token = give(kind, end);
   if (kind == TokenKind::Int) {
-    token.intValue = intLiteralValue(lexeme);
+    if (auto small = int64LiteralValue(lexeme)) {
+      token.intValue = *small;
+    } else {
+      token.bigIntValue = intLiteralValue(lexeme);
+    }
   } else {
     token.realValue = realLiteralValue(lexeme);
   }
@@ -202,6 +214,8 @@ JsonToken Tokenizer::giveNumber(TokenKind kind, std::string lexeme, std::size_t 
 JsonToken Tokenizer::scanString(std::size_t pos) {
   std::string text;
   for (;;) {
+    // Inside a string nothing falls back.
+    source_.forgetBefore(pos);
     auto c = source_.charAt(pos);
     // An unterminated string is dropped; the mode stays inside it, so EOF repeats.
     if (!c) return give(TokenKind::Eof, pos);
@@ -216,7 +230,8 @@ JsonToken Tokenizer::scanString(std::size_t pos) {
       continue;
     }
     std::size_t runEnd = c->next;
-    for (auto d = source_.charAt(runEnd); d && d->code != '"' && d->code != '\\'; d = source_.charAt(runEnd)) {
+    for (auto d = source_.charAt(runEnd); d && d->code != '"' && d->code != '\\' && runEnd - pos < stringPieceBytes;
+         d = source_.charAt(runEnd)) {
       runEnd = d->next;
     }
     text += source_.bytesBetween(pos, runEnd);

@@ -3,6 +3,7 @@
 #include <gmpxx.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -15,7 +16,8 @@ enum class TokenKind {
 struct JsonToken {
   TokenKind kind = TokenKind::Eof;
   std::string text;     // String: the bytes after escape processing
-  mpz_class intValue;   // Int
+  std::int64_t intValue = 0;             // Int that fits 64 bits
+  std::optional<mpz_class> bigIntValue;  // every other Int
   double realValue = 0.0;  // Real
 };
 
@@ -31,6 +33,15 @@ class Tokenizer {
   /// The next token, left in place: the following nextToken returns it unread.
   const JsonToken& peekToken();
 
+  /// Ends the reading: a comment answers for the whole rest of the input, which must
+  /// decode (Incomplete, or Io, when it does not). The check is made here rather
+  /// than at the comment, so that the bytes behind it need not be kept; the
+  /// tokenizer is not used afterwards.
+  void finishReading();
+
+  /// How many bytes of the input are held now.
+  std::size_t windowSize() const { return source_.windowSize(); }
+
  private:
   enum class Mode { BetweenTokens, InString };
 
@@ -41,17 +52,16 @@ class Tokenizer {
   std::optional<std::size_t> keywordEnd(std::size_t pos, const char* rest);
   std::size_t whitespaceEnd(std::size_t pos);
   std::size_t commentEnd(std::size_t afterSlash, std::size_t afterStar);
-  void checkDecodesToEnd(std::size_t pos);
   std::optional<std::size_t> findCommentClose(std::size_t pos);
   JsonToken give(TokenKind kind, std::size_t end);
-  JsonToken giveNumber(TokenKind kind, std::string lexeme, std::size_t end);
+  JsonToken giveNumber(TokenKind kind, std::size_t start, std::size_t end);
 
   CharSource source_;
   std::size_t pos_ = 0;
   Mode mode_ = Mode::BetweenTokens;
   std::optional<JsonToken> peeked_;
-  // Comments look ahead to the end of the input; these remember how far that is
-  // settled, so many comments cost one pass.
-  std::optional<std::size_t> decodesToEndFrom_;
+  // Comments look ahead to the end of the input; these remember what is settled
+  // of it, so many comments cost one pass.
+  bool decodesToEndPending_ = false;
   std::optional<std::size_t> noCommentCloseFrom_;
 };

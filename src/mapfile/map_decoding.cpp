@@ -18,21 +18,23 @@ namespace {
   throw Failure("expected " + std::string(what));
 }
 
-const JsonObject& asObject(const JsonValue& value) {
-  const auto* object = std::get_if<JsonObject>(&value.node);
-  if (object == nullptr) wrongCase("an object");
+JsonObject asObject(const JsonValue& value) {
+  const auto object = value.object();
+  if (!object) wrongCase("an object");
   return *object;
 }
 
-const JsonArray& asArray(const JsonValue& value) {
-  const auto* array = std::get_if<JsonArray>(&value.node);
-  if (array == nullptr) wrongCase("an array");
+JsonArray asArray(const JsonValue& value) {
+  const auto array = value.array();
+  if (!array) wrongCase("an array");
   return *array;
 }
 
 double numberField(const JsonObject& object, std::string_view key) {
   return decodeNumber(findField(key, object.members));
 }
+
+}  // namespace
 
 // Rounds the exact magnitude once: the top 53 bits, then the bit below them and
 // whether anything lies further down decide, ties going to the even significand.
@@ -54,6 +56,8 @@ double integerToDouble(const mpz_class& integer) {
   // ldexp is exact here and overflows to infinity exactly where rounding does.
   return sign * std::ldexp(static_cast<double>(significand), static_cast<int>(dropped));
 }
+
+namespace {
 
 // An infinite or NaN heading names no direction, nor does one so large that its
 // turn into radians overflows: each would only show as NaN positions later.
@@ -91,18 +95,22 @@ SimTime withScoreRoom(SimTime timeLimit) {
 }  // namespace
 
 double decodeNumber(const JsonValue& value) {
-  if (const auto* real = std::get_if<JsonReal>(&value.node)) return real->value;
-  if (const auto* integer = std::get_if<JsonInt>(&value.node)) return integerToDouble(integer->value);
+  if (const auto real = value.real()) return *real;
+  if (const auto integer = value.integer()) {
+    // Conversion rounds to nearest, ties to even, as the exact rule does.
+    if (const auto small = integer->small()) return static_cast<double>(*small);
+    return integerToDouble(integer->exact());
+  }
   wrongCase("a number");
 }
 
 SimTime decodeMilliseconds(const JsonValue& value) {
-  const auto* integer = std::get_if<JsonInt>(&value.node);
-  if (integer == nullptr) wrongCase("an integer");
-  if (!mpz_fits_slong_p(integer->value.get_mpz_t())) raise(ErrorKind::Overflow);
+  const auto integer = value.integer();
+  if (!integer) wrongCase("an integer");
+  const auto milliseconds = integer->small();
+  if (!milliseconds) raise(ErrorKind::Overflow);
   SimTime nanoseconds = 0;
-  if (__builtin_mul_overflow(static_cast<SimTime>(mpz_get_si(integer->value.get_mpz_t())),
-                             SimTime{1'000'000}, &nanoseconds)) {
+  if (__builtin_mul_overflow(static_cast<SimTime>(*milliseconds), SimTime{1'000'000}, &nanoseconds)) {
     raise(ErrorKind::Overflow);
   }
   return nanoseconds;
@@ -124,12 +132,11 @@ MotionParams decodeMotionParams(const JsonObject& map, std::string_view key) {
   return params;
 }
 
-std::vector<Circle> decodeCircles(const JsonObject& map, std::string_view key) {
+void decodeObstacles(const JsonObject& map, std::string_view key, Obstacle (*shape)(const Circle&),
+                     std::vector<Obstacle>& obstacles) {
   const JsonArray& array = asArray(findField(key, map.members));
-  std::vector<Circle> circles;
-  circles.reserve(array.elements.size());
-  for (const JsonValue& element : array.elements) circles.push_back(decodeCircle(element));
-  return circles;
+  obstacles.reserve(obstacles.size() + array.elements.size());
+  for (const JsonValue& element : array.elements) obstacles.push_back(shape(decodeCircle(element)));
 }
 
 Circle decodeCircle(const JsonValue& element) {

@@ -10,6 +10,9 @@
 /// A JSON real as it is, a JSON integer rounded once to the nearest double (ties to even).
 double decodeNumber(const JsonValue& value);
 
+/// The rounding of any integer by its exact bits, which the 64-bit fast path matches.
+double integerToDouble(const mpz_class& integer);
+
 /// A JSON integer of milliseconds as nanoseconds; Overflow when that does not fit SimTime.
 SimTime decodeMilliseconds(const JsonValue& value);
 
@@ -20,8 +23,10 @@ SimTime decodeTimeLimit(const JsonValue& value);
 /// The eight motion parameters under `key` of the top-level object.
 MotionParams decodeMotionParams(const JsonObject& map, std::string_view key);
 
-/// The circles ("x", "y", "r") of the array under `key`, in file order.
-std::vector<Circle> decodeCircles(const JsonObject& map, std::string_view key);
+/// Adds the circles ("x", "y", "r") of the array under `key` to `obstacles` in file
+/// order, each made into an obstacle by `shape`.
+void decodeObstacles(const JsonObject& map, std::string_view key, Obstacle (*shape)(const Circle&),
+                     std::vector<Obstacle>& obstacles);
 Circle decodeCircle(const JsonValue& element);
 
 /// The runs in file order; an empty array gives an empty list (the World refuses it).

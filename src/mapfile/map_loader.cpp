@@ -4,47 +4,31 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <utility>
 
 #include "mapfile/map_decoding.h"
 #include "mapfile/obstacle_index.h"
 #include "platform/errors.h"
 #include "platform/text.h"
 
-namespace {
-
-World buildWorld(double size, SimTime timeLimit, const MotionParams& vehicleParams,
-                 const MotionParams& martianParams, const std::vector<Circle>& craters,
-                 const std::vector<Circle>& boulders, std::vector<RunSpec> runs) {
-  if (runs.empty()) raise(ErrorKind::Empty);
+World decodeMap(const JsonObject& map) {
+  // Each step in file-format order, so that the first faulty one names the error.
   World world;
-  world.halfSize = 0.5 * size;
-  world.timeLimit = timeLimit;
-  world.vehicleParams = vehicleParams;
-  world.martianParams = martianParams;
-  world.obstacles.reserve(1 + craters.size() + boulders.size());
+  world.halfSize = 0.5 * decodeNumber(findField("size", map.members));
+  world.timeLimit = decodeTimeLimit(findField("timeLimit", map.members));
+  world.vehicleParams = decodeMotionParams(map, "vehicleParams");
+  world.martianParams = decodeMotionParams(map, "martianParams");
+  // Straight into the World: a large map's circles are not held twice.
   world.obstacles.push_back(homeBase);
-  for (const Circle& circle : craters) world.obstacles.push_back(Crater{circle});
-  for (const Circle& circle : boulders) world.obstacles.push_back(Boulder{circle});
-  world.vehiclePose = runs.front().vehicle;
-  world.runs = std::move(runs);
+  decodeObstacles(map, "craters", [](const Circle& circle) -> Obstacle { return Crater{circle}; },
+                  world.obstacles);
+  decodeObstacles(map, "boulders", [](const Circle& circle) -> Obstacle { return Boulder{circle}; },
+                  world.obstacles);
+  world.runs = decodeRuns(findField("runs", map.members));
+  if (world.runs.empty()) raise(ErrorKind::Empty);
+  world.vehiclePose = world.runs.front().vehicle;
   world.control = idleControl;
   world.obstacleIndex = std::make_shared<const ObstacleIndex>(world.obstacles);
   return world;
-}
-
-}  // namespace
-
-World decodeMap(const JsonObject& map) {
-  const double size = decodeNumber(findField("size", map.members));
-  const SimTime timeLimit = decodeTimeLimit(findField("timeLimit", map.members));
-  const MotionParams vehicleParams = decodeMotionParams(map, "vehicleParams");
-  const MotionParams martianParams = decodeMotionParams(map, "martianParams");
-  const std::vector<Circle> craters = decodeCircles(map, "craters");
-  const std::vector<Circle> boulders = decodeCircles(map, "boulders");
-  std::vector<RunSpec> runs = decodeRuns(findField("runs", map.members));
-  return buildWorld(size, timeLimit, vehicleParams, martianParams, craters, boulders,
-                    std::move(runs));
 }
 
 World loadMap(const std::string& fileName) {
@@ -52,15 +36,15 @@ World loadMap(const std::string& fileName) {
   if (fileName.find('\0') != std::string::npos) throw IoError(fileName, "openIn", "bad name");
   const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) throw IoError(fileName, "openIn", errnoText(errno));
-  JsonValue value;
+  JsonDocument document;
   try {
-    value = parseJsonValue(fd);
+    document = parseJsonValue(fd);
   } catch (...) {
     ::close(fd);
     throw;
   }
   if (::close(fd) != 0) throw IoError(fileName, "closeIn", errnoText(errno));
-  const auto* map = std::get_if<JsonObject>(&value.node);
-  if (map == nullptr) throw Failure("the map is not a JSON object");
+  const auto map = document.root.object();
+  if (!map) throw Failure("the map is not a JSON object");
   return decodeMap(*map);
 }

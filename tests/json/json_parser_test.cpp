@@ -4,10 +4,15 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <sys/socket.h>
+
+#include <algorithm>
 #include <charconv>
 #include <string>
+#include <thread>
 
 #include "input_file.h"
+#include "json/tokenizer.h"
 
 namespace {
 
@@ -17,14 +22,14 @@ std::string describeMembers(const JsonObject& object) {
   std::string out = "{";
   for (const JsonField& member : object.members) {
     if (out.size() > 1) out += ",";
-    out += member.key + ":" + describe(member.value);
+    out += std::string(member.key.text()) + ":" + describe(member.value);
   }
   return out + "}";
 }
 
 std::string describe(const JsonValue& value) {
-  if (auto* object = std::get_if<JsonObject>(&value.node)) return describeMembers(*object);
-  if (auto* array = std::get_if<JsonArray>(&value.node)) {
+  if (auto object = value.object()) return describeMembers(*object);
+  if (auto array = value.array()) {
     std::string out = "[";
     for (const JsonValue& element : array->elements) {
       if (out.size() > 1) out += ",";
@@ -32,12 +37,12 @@ std::string describe(const JsonValue& value) {
     }
     return out + "]";
   }
-  if (auto* real = std::get_if<JsonReal>(&value.node)) {
+  if (auto real = value.real()) {
     char text[32];
-    auto result = std::to_chars(text, text + sizeof text, real->value);
+    auto result = std::to_chars(text, text + sizeof text, *real);
     return std::string(text, result.ptr) + "r";
   }
-  if (auto* integer = std::get_if<JsonInt>(&value.node)) return integer->value.get_str();
+  if (auto integer = value.integer()) return integer->exact().get_str();
   return "_";
 }
 
@@ -46,7 +51,7 @@ std::string parsed(std::string_view input) {
   std::string out;
   std::string error = errorOf([&] {
     InputFile file(input);
-    out = describe(parseJsonValue(file.fd()));
+    out = describe(parseJsonValue(file.fd()).root);
   });
   return error == "no error" ? out : error;
 }
@@ -62,6 +67,11 @@ const ParseCase parseCases[] = {
     {"empty array", "[ ]", "[]"},
     {"array of an empty array", "[[]]", "[[]]"},
     {"numbers keep their kind", "[1, 1.5, -0.0, 1e2]", "[1,1.5r,-0r,100r]"},
+    {"integers about 64 bits keep their exact values",
+     "[9223372036854775807,-9223372036854775808,9223372036854775808,-9223372036854775809,"
+     "18446744073709551616,-123456789012345678901234567890]",
+     "[9223372036854775807,-9223372036854775808,9223372036854775808,-9223372036854775809,"
+     "18446744073709551616,-123456789012345678901234567890]"},
     {"other values are one value", "[true, false, null, \"s\"]", "[_,_,_,_]"},
     {"trailing comma in an array", "[1,]", "Fail: error parsing value"},
     {"leading comma in an array", "[,1]", "Fail: error parsing value"},
@@ -91,6 +101,10 @@ const ParseCase parseCases[] = {
     {"bad byte after the value is not read", "{}\xFF", "{}"},
     {"comment after the value is not read", "{}/**/\xFF", "{}"},
     {"bad byte behind a comment", "/**/{}\xFF", "Incomplete"},
+    {"a comment's bad byte comes before a later syntax fault", "/**/[1 2]\xFF", "Incomplete"},
+    {"a comment's bad byte comes before a later stuck escape", "/**/[\"\\q\"]\xFF", "Incomplete"},
+    {"a comment's bad byte comes before a later overflow", "/* */[1e2147483647] \xFF", "Incomplete"},
+    {"a comment after the fault is never reached", "[1 2]/**/\xFF", "Fail: error parsing array"},
     {"bad escape in a value", "[\"\\q\"]", "Fail: lexer reached a stuck state"},
     {"real out of range", "[1e2147483647]", "Overflow"},
 };
@@ -137,7 +151,7 @@ TEST(ParseJsonValue, ReadsOnDemandInChunksOfAtMost4096) {
   Pipe pipe;
   std::string input = "[1]" + std::string(10000, ' ');
   ASSERT_EQ(::write(pipe.write, input.data(), input.size()), static_cast<ssize_t>(input.size()));
-  EXPECT_EQ(describe(parseJsonValue(pipe.read)), "[1]");
+  EXPECT_EQ(describe(parseJsonValue(pipe.read).root), "[1]");
   ::close(pipe.write);
   pipe.write = -1;
   char rest[20000];
@@ -152,21 +166,110 @@ TEST(ParseJsonValue, ReadErrorIsIo) {
   ::close(directory);
 }
 
-JsonObject objectOf(std::string_view input) {
+// Megabytes of text that begins no token: whitespace runs, comments, stray characters, NULs.
+std::string filler(bool withComments) {
+  std::string text;
+  for (int i = 0; text.size() < (3u << 20); ++i) {
+    text += std::string(static_cast<std::size_t>(i % 5000), i % 2 == 0 ? ' ' : '\n');
+    if (withComments) text += "/* comment " + std::to_string(i) + " [1, 2] * / */";
+    text += "\t+.Q*\\ABC";
+    text += std::string(static_cast<std::size_t>(i % 300), '\0');
+  }
+  return text;
+}
+
+// Feeds `input` through a stream socket from a thread of its own; the reader never
+// sees more than what has arrived, as with a pipe, and may stop reading early.
+class StreamFeed {
+ public:
+  explicit StreamFeed(std::string input) : input_(std::move(input)) {
+    int fds[2];
+    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, fds) != 0) throw std::runtime_error("socketpair");
+    read_ = fds[0];
+    write_ = fds[1];
+    writer_ = std::thread([this] {
+      for (std::size_t done = 0; done < input_.size();) {
+        ssize_t sent = ::send(write_, input_.data() + done, input_.size() - done, MSG_NOSIGNAL);
+        if (sent <= 0) break;
+        done += static_cast<std::size_t>(sent);
+      }
+      ::close(write_);
+    });
+  }
+  StreamFeed(const StreamFeed&) = delete;
+  StreamFeed& operator=(const StreamFeed&) = delete;
+  ~StreamFeed() {
+    ::shutdown(read_, SHUT_RDWR);
+    writer_.join();
+    ::close(read_);
+  }
+  int fd() const { return read_; }
+
+ private:
+  std::string input_;
+  int read_ = -1, write_ = -1;
+  std::thread writer_;
+};
+
+TEST(ParseJsonValue, LongInputKeepsABoundedWindow) {
+  const std::string plain = filler(false);
+  const std::string commented = filler(true);
+  const std::string longString = "\"" + std::string(1u << 20, 's') + "\"";
+  const std::string value = "{\"a\": [1, 2.5, \"s\", {\"b\": -7}], \"c\": " + longString + "}";
+  struct Case {
+    const char* description;
+    std::string input;
+    const char* result;
+  } cases[] = {
+      {"value among skipped text", plain + value + plain, "{a:[1,2.5r,_,{b:-7}],c:_}"},
+      {"value among comments", commented + value + commented, "{a:[1,2.5r,_,{b:-7}],c:_}"},
+      {"skipped text inside the value", "[1," + commented + "2" + plain + "]", "[1,2]"},
+      {"bad byte far behind, no comment", plain + value + plain + "\xFF", "{a:[1,2.5r,_,{b:-7}],c:_}"},
+      {"bad byte far behind a comment", commented + value + plain + "\xFF", "Incomplete"},
+      {"fault after a comment, bad byte far behind", commented + "[1 2]" + plain + "\xFF", "Incomplete"},
+      {"fault without a comment", plain + "[1 2]" + plain + "\xFF", "Fail: error parsing array"},
+      {"nothing but skipped text", commented, "Fail: error parsing value"},
+  };
+  for (const Case& row : cases) {
+    std::string result;
+    std::string error = errorOf([&] {
+      StreamFeed feed(row.input);
+      result = describe(parseJsonValue(feed.fd()).root);
+    });
+    EXPECT_EQ(error == "no error" ? result : error, row.result) << row.description;
+
+    // The same input token by token: the window holds a pending token and one read.
+    StreamFeed feed(row.input);
+    Tokenizer tokens(feed.fd());
+    std::size_t largest = 0;
+    errorOf([&] {
+      while (tokens.nextToken().kind != TokenKind::Eof) largest = std::max(largest, tokens.windowSize());
+      largest = std::max(largest, tokens.windowSize());
+      tokens.finishReading();
+    });
+    largest = std::max(largest, tokens.windowSize());
+    EXPECT_LE(largest, 2u * 4096u) << row.description;
+  }
+}
+
+JsonDocument documentOf(std::string_view input) {
   InputFile file(input);
-  return std::get<JsonObject>(parseJsonValue(file.fd()).node);
+  return parseJsonValue(file.fd());
 }
 
 TEST(FindField, FirstEqualKeyWins) {
-  JsonObject object = objectOf(R"({"Size":0, "size ":1, "siz":2, "sizes":3, "size":4, "size":5, "":6})");
+  JsonDocument document = documentOf(R"({"Size":0, "size ":1, "siz":2, "sizes":3, "size":4, "size":5, "":6})");
+  JsonObject object = *document.root.object();
   EXPECT_EQ(&findField("size", object.members), &object.members[4].value);
   EXPECT_EQ(&findField("", object.members), &object.members[6].value);
-  JsonObject escaped = objectOf(R"({"\u0073ize":[7]})");
-  EXPECT_EQ(describe(findField("size", escaped.members)), "[7]");
+  EXPECT_EQ(object.members[4].key.text().data(), object.members[5].key.text().data()) << "equal keys share bytes";
+  JsonDocument escaped = documentOf(R"({"\u0073ize":[7]})");
+  EXPECT_EQ(describe(findField("size", escaped.root.object()->members)), "[7]");
 }
 
 TEST(FindField, MissingKeyNamesItUnescaped) {
-  JsonObject object = objectOf(R"({"Size":1, "x":2})");
+  JsonDocument document = documentOf(R"({"Size":1, "x":2})");
+  JsonObject object = *document.root.object();
   EXPECT_EQ(errorOf([&] { findField("size", object.members); }), "Fail: no definition for field \"size\"");
   EXPECT_EQ(errorOf([&] { findField("", object.members); }), "Fail: no definition for field \"\"");
   std::string oddKey("a\"\n\0b", 5);

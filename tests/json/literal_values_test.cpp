@@ -6,7 +6,10 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <optional>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "platform/errors.h"
 
@@ -66,6 +69,52 @@ TEST(RealLiteralValue, CorrectlyRounded) {
   }
 }
 
+// The short cut against the canonical rule, bit for bit, over random literals,
+// exact ties between neighbouring doubles, and the ends of the double range.
+TEST(RealLiteralValue, ShortCutMatchesTheCanonicalRule) {
+  std::mt19937_64 random(1616);
+  auto digits = [&](std::size_t count) {
+    std::string text;
+    for (std::size_t i = 0; i < count; ++i) text += static_cast<char>('0' + random() % 10);
+    return text;
+  };
+  std::vector<std::string> texts;
+  for (int i = 0; i < 100000; ++i) {
+    std::string text = random() % 2 == 0 ? "-" : "";
+    const std::size_t integerDigits = random() % 25;
+    text += integerDigits == 0 ? "0" : static_cast<char>('1' + random() % 9) + digits(integerDigits - 1);
+    const bool fraction = random() % 3 != 0;
+    if (fraction) text += "." + digits(1 + random() % 25);
+    if (!fraction || random() % 2 == 0) {
+      text += random() % 2 == 0 ? "e" : "E";
+      const int sign = static_cast<int>(random() % 3);
+      if (sign > 0) text += sign == 1 ? "+" : "-";
+      text += std::to_string(random() % 360);
+    }
+    texts.push_back(text);
+  }
+  for (int i = 0; i < 20000; ++i) {
+    // Odd multiples of half a unit in the last place: ties to even.
+    const std::uint64_t above53 = (std::uint64_t{1} << 53) + (random() >> 12) * 2 + 1;
+    texts.push_back(std::to_string(above53) + ".0");
+    texts.push_back(std::to_string(above53) + "e0");
+    const std::uint64_t above52 = (std::uint64_t{1} << 52) + (random() >> 13);
+    texts.push_back(std::to_string(above52) + ".5");
+    texts.push_back("-" + std::to_string(above52) + ".50000000000000000001");
+  }
+  for (const char* edge : {"4.9406564584124654e-324", "2.4703282292062327e-324", "2.4703282292062328e-324",
+                           "2.2250738585072014e-308", "2.2250738585072011e-308", "1.7976931348623157e308",
+                           "1.7976931348623158e308", "1.7976931348623159e308", "1e-400", "1e400", "0e5",
+                           "-0.0", "0.000000000000000000000000000000000000000001"}) {
+    texts.push_back(edge);
+  }
+  for (const std::string& text : texts) {
+    ASSERT_EQ(std::bit_cast<std::uint64_t>(realLiteralValue(text)),
+              std::bit_cast<std::uint64_t>(canonicalRealLiteralValue(text)))
+        << text;
+  }
+}
+
 TEST(RealLiteralValue, DecimalExponentOutOfRangeIsOverflow) {
   for (const char* text : {"1e2147483647", "10e2147483646", "0.01e-2147483647", "-123.0e2147483645"}) {
     try {
@@ -85,6 +134,45 @@ TEST(IntLiteralValue, ExactAtAnySize) {
   mpz_ui_pow_ui(tenTo300.get_mpz_t(), 10, 300);
   EXPECT_EQ(intLiteralValue(big), tenTo300);
   EXPECT_EQ(intLiteralValue("-" + big), -tenTo300);
+}
+
+// The 64-bit value where the exact one fits, nothing elsewhere.
+std::optional<std::int64_t> fittingValue(const std::string& text) {
+  mpz_class exact = intLiteralValue(text);
+  if (!mpz_fits_slong_p(exact.get_mpz_t())) return std::nullopt;
+  return mpz_get_si(exact.get_mpz_t());
+}
+
+TEST(Int64LiteralValue, ExactlyWhereTheValueFits) {
+  constexpr std::int64_t most = std::numeric_limits<std::int64_t>::max();
+  constexpr std::int64_t least = std::numeric_limits<std::int64_t>::min();
+  const struct {
+    const char* text;
+    std::optional<std::int64_t> value;
+  } cases[] = {
+      {"0", 0},
+      {"-0", 0},
+      {"9223372036854775807", most},
+      {"-9223372036854775807", -most},
+      {"-9223372036854775808", least},
+      {"9223372036854775808", std::nullopt},
+      {"-9223372036854775809", std::nullopt},
+      {"18446744073709551616", std::nullopt},
+      {"-18446744073709551616", std::nullopt},
+      {"99999999999999999999", std::nullopt},
+      {"123456789012345678901234567890", std::nullopt},
+  };
+  for (const auto& row : cases) EXPECT_EQ(int64LiteralValue(row.text), row.value) << row.text;
+
+  // Random digit strings of every length about the boundary, against the exact value.
+  std::mt19937_64 random(16);
+  for (int i = 0; i < 100000; ++i) {
+    std::string text = random() % 2 == 0 ? "-" : "";
+    const std::size_t digits = 1 + random() % 22;
+    text += static_cast<char>('1' + random() % 9);
+    while (text.size() < digits + (text[0] == '-' ? 1 : 0)) text += static_cast<char>('0' + random() % 10);
+    ASSERT_EQ(int64LiteralValue(text), fittingValue(text)) << text;
+  }
 }
 
 }  // namespace

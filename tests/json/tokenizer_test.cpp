@@ -31,7 +31,8 @@ std::string describe(const JsonToken& token) {
     case TokenKind::True: return "TRUE";
     case TokenKind::False: return "FALSE";
     case TokenKind::Null: return "NULL";
-    case TokenKind::Int: return "INT " + token.intValue.get_str();
+    case TokenKind::Int:
+      return "INT " + (token.bigIntValue ? token.bigIntValue->get_str() : std::to_string(token.intValue));
     case TokenKind::Real: {
       char text[32];
       auto result = std::to_chars(text, text + sizeof text, token.realValue);

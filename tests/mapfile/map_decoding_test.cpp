@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <random>
+#include <vector>
 #include <functional>
 #include <limits>
 #include <optional>
@@ -59,8 +63,71 @@ TEST(DecodeNumber, IntegersRoundOnceToNearestEven) {
       {"400 nines", fourHundredNines, inf},
       {"minus 400 nines", -fourHundredNines, -inf},
   };
-  for (const Case& c : cases) EXPECT_EQ(c.expected, decodeNumber(JsonValue{JsonInt{c.value}})) << c.what;
+  for (const Case& c : cases) EXPECT_EQ(c.expected, decodeNumber(exactInteger(c.value))) << c.what;
   EXPECT_FALSE(std::signbit(decodeNumber(integer("-0")))) << "-0 is the integer zero";
+}
+
+// About 64 bits, the integer is held inline on one side and by GMP on the other.
+TEST(DecodeNumber, SixtyFourBitBoundaries) {
+  const double two63 = 9223372036854775808.0;
+  const double two64 = 18446744073709551616.0;
+  const struct {
+    const char* digits;
+    double value;
+    std::optional<ErrorKind> asTimeLimit;
+  } cases[] = {
+      {"9223372036854775807", two63, ErrorKind::Overflow},
+      {"-9223372036854775807", -two63, ErrorKind::Overflow},
+      {"9223372036854775808", two63, ErrorKind::Overflow},
+      {"-9223372036854775808", -two63, ErrorKind::Overflow},
+      {"-9223372036854775809", -two63, ErrorKind::Overflow},
+      {"18446744073709551616", two64, ErrorKind::Overflow},
+      {"18446744073709551617", two64, ErrorKind::Overflow},
+      {"-36893488147419103232", -2.0 * two64, ErrorKind::Overflow},
+      {"123456789012345678901234567890", 123456789012345678901234567890.0, ErrorKind::Overflow},
+      {"9223372036854", 9223372036854.0, std::nullopt},
+  };
+  for (const auto& row : cases) {
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(decodeNumber(integer(row.digits))),
+              std::bit_cast<std::uint64_t>(row.value))
+        << row.digits;
+    EXPECT_EQ(row.asTimeLimit, errorOf([&] { decodeMilliseconds(integer(row.digits)); })) << row.digits;
+  }
+}
+
+// The inline conversion against the exact rounding, bit for bit, over random
+// integers, those about 2^53 and 2^63, and exact halfway cases.
+TEST(DecodeNumber, InlineIntegersRoundAsTheExactRule) {
+  std::mt19937_64 random(53);
+  std::vector<std::int64_t> values = {0, 1, -1, std::numeric_limits<std::int64_t>::max(),
+                                      std::numeric_limits<std::int64_t>::min()};
+  for (int i = 0; i < 100000; ++i) {
+    const int bits = 1 + static_cast<int>(random() % 63);
+    const std::uint64_t magnitude = random() >> (64 - bits);
+    const std::int64_t value = static_cast<std::int64_t>(magnitude);
+    values.push_back(random() % 2 == 0 ? value : -value);
+  }
+  for (const std::int64_t centre : {std::int64_t{1} << 53, std::numeric_limits<std::int64_t>::max()}) {
+    for (std::int64_t offset = 0; offset < 2000; ++offset) {
+      values.push_back(centre - offset);
+      values.push_back(-(centre - offset));
+    }
+  }
+  for (int i = 0; i < 20000; ++i) {
+    // A 53-bit significand shifted left, plus half of its last place: a tie, and its neighbours.
+    const int shift = 1 + static_cast<int>(random() % 10);
+    const std::int64_t tie = static_cast<std::int64_t>(((random() >> 11) | (std::uint64_t{1} << 52)) << shift) +
+                             (std::int64_t{1} << (shift - 1));
+    for (const std::int64_t value : {tie - 1, tie, tie + 1}) {
+      values.push_back(value);
+      values.push_back(-value);
+    }
+  }
+  for (const std::int64_t value : values) {
+    const double fast = decodeNumber(JsonValue::integer(value));
+    const double exact = integerToDouble(mpz_class(static_cast<long>(value)));
+    ASSERT_EQ(std::bit_cast<std::uint64_t>(fast), std::bit_cast<std::uint64_t>(exact)) << value;
+  }
 }
 
 TEST(DecodeNumber, RealsPassUnchangedOtherCasesFail) {
@@ -128,7 +195,7 @@ TEST(DecodeTimeLimit, RoomForEveryScoreOrOverflow) {
 }
 
 JsonValue params(double base) {
-  std::vector<JsonField> members;
+  std::vector<Member> members;
   for (const char* key : {"maxSpeed", "accel", "brake", "turn", "hardTurn", "rotAccel", "frontView", "rearView"}) {
     members.push_back({key, real(base)});
     base += 1.0;
@@ -162,7 +229,7 @@ JsonValue goodMap() {
   });
 }
 
-World decode(const JsonValue& map) { return decodeMap(std::get<JsonObject>(map.node)); }
+World decode(const JsonValue& map) { return decodeMap(map.object().value()); }
 
 TEST(DecodeMap, BuildsTheWorldFromTheTree) {
   const World world = decode(goodMap());
