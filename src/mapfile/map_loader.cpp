@@ -10,8 +10,10 @@
 #include "platform/errors.h"
 #include "platform/text.h"
 
-World decodeMap(const JsonObject& map) {
-  // Each step in file-format order, so that the first faulty one names the error.
+namespace {
+
+// Each step in file-format order, so that the first faulty one names the error.
+World decodeFields(const JsonObject& map) {
   World world;
   world.halfSize = 0.5 * decodeNumber(findField("size", map.members));
   world.timeLimit = decodeTimeLimit(findField("timeLimit", map.members));
@@ -27,7 +29,18 @@ World decodeMap(const JsonObject& map) {
   if (world.runs.empty()) raise(ErrorKind::Empty);
   world.vehiclePose = world.runs.front().vehicle;
   world.control = idleControl;
+  return world;
+}
+
+void indexObstacles(World& world) {
   world.obstacleIndex = std::make_shared<const ObstacleIndex>(world.obstacles);
+}
+
+}  // namespace
+
+World decodeMap(const JsonObject& map) {
+  World world = decodeFields(map);
+  indexObstacles(world);
   return world;
 }
 
@@ -46,5 +59,9 @@ World loadMap(const std::string& fileName) {
   if (::close(fd) != 0) throw IoError(fileName, "closeIn", errnoText(errno));
   const auto map = document.root.object();
   if (!map) throw Failure("the map is not a JSON object");
-  return decodeMap(*map);
+  World world = decodeFields(*map);
+  // The tree goes before the index comes, so a large map's peak holds only one of them.
+  document = JsonDocument();
+  indexObstacles(world);
+  return world;
 }

@@ -83,19 +83,23 @@ Circle contactCircle(const Obstacle& obstacle) {
 
 ObstacleIndex::ObstacleIndex(const std::vector<Obstacle>& obstacles) : count_(obstacles.size()) {
   if (count_ > std::numeric_limits<std::uint32_t>::max()) raise(ErrorKind::Overflow);
-  std::vector<Box> boxes(count_);
-  std::vector<bool> gridded(count_, false);
+  // Boxes and cell ranges are worked out again in each pass rather than held: a large
+  // map's index then needs little more than its cells and entries.
+  const auto boxOf = [&obstacles](std::size_t i, Box& box) {
+    const Circle circle = contactCircle(obstacles[i]);
+    if (!indexable(circle)) return false;
+    box = paddedBox(circle.centre, reachOf(std::fabs(circle.radius)));
+    return true;
+  };
   std::vector<double> widths;
   constexpr double inf = std::numeric_limits<double>::infinity();
   Box bounds{inf, inf, -inf, -inf};
   for (std::size_t i = 0; i < count_; ++i) {
-    const Circle circle = contactCircle(obstacles[i]);
-    if (!indexable(circle)) continue;
-    boxes[i] = paddedBox(circle.centre, reachOf(std::fabs(circle.radius)));
-    gridded[i] = true;
-    widths.push_back(std::max(boxes[i].maxX - boxes[i].minX, boxes[i].maxY - boxes[i].minY));
-    bounds = Box{std::min(bounds.minX, boxes[i].minX), std::min(bounds.minY, boxes[i].minY),
-                 std::max(bounds.maxX, boxes[i].maxX), std::max(bounds.maxY, boxes[i].maxY)};
+    Box box;
+    if (!boxOf(i, box)) continue;
+    widths.push_back(std::max(box.maxX - box.minX, box.maxY - box.minY));
+    bounds = Box{std::min(bounds.minX, box.minX), std::min(bounds.minY, box.minY),
+                 std::max(bounds.maxX, box.maxX), std::max(bounds.maxY, box.maxY)};
   }
 
   if (!widths.empty()) {
@@ -115,37 +119,39 @@ ObstacleIndex::ObstacleIndex(const std::vector<Obstacle>& obstacles) : count_(ob
     inverseCellX_ = width > 0.0 ? static_cast<double>(columns_) / width : 0.0;
     inverseCellY_ = height > 0.0 ? static_cast<double>(rows_) / height : 0.0;
   }
+  widths = {};
 
-  const std::size_t cells = static_cast<std::size_t>(columns_) * rows_;
-  std::vector<CellRange> ranges(count_);
-  std::vector<std::size_t> fill(cells + 1, 0);
-  for (std::size_t i = 0; i < count_; ++i) {
-    if (!gridded[i]) continue;
-    CellRange& r = ranges[i];
-    cellRange(boxes[i], r);
+  // The cells an obstacle goes into, or false when every query is to test it.
+  const auto cellsOf = [&](std::size_t i, CellRange& r) {
+    Box box;
+    if (!boxOf(i, box) || !cellRange(box, r)) return false;
     const std::size_t span =
         static_cast<std::size_t>(r.maxX - r.minX + 1) * static_cast<std::size_t>(r.maxY - r.minY + 1);
-    if (span > maxCellsPerObstacle) {
-      gridded[i] = false;
-      continue;
-    }
-    for (std::uint32_t y = r.minY; y <= r.maxY; ++y) {
-      for (std::uint32_t x = r.minX; x <= r.maxX; ++x) ++fill[cellNumber(x, y) + 1];
-    }
-  }
+    return span <= maxCellsPerObstacle;
+  };
+  const std::size_t cells = static_cast<std::size_t>(columns_) * rows_;
+  // Counting sort: cellStart_[c] first counts cell c's entries, then marks its end, and
+  // filling from the last obstacle down leaves it at the cell's start, the numbers ascending.
   cellStart_.assign(cells + 1, 0);
-  for (std::size_t c = 0; c < cells; ++c) cellStart_[c + 1] = cellStart_[c] + fill[c + 1];
-  entries_.resize(cells == 0 ? 0 : cellStart_[cells]);
-  std::copy(cellStart_.begin(), cellStart_.end() - 1, fill.begin());
   for (std::size_t i = 0; i < count_; ++i) {
-    if (!gridded[i]) {
+    CellRange r;
+    if (!cellsOf(i, r)) {
       alwaysTested_.push_back(static_cast<std::uint32_t>(i));
       continue;
     }
-    const CellRange& r = ranges[i];
+    for (std::uint32_t y = r.minY; y <= r.maxY; ++y) {
+      for (std::uint32_t x = r.minX; x <= r.maxX; ++x) ++cellStart_[cellNumber(x, y)];
+    }
+  }
+  for (std::size_t c = 1; c <= cells; ++c) cellStart_[c] += cellStart_[c - 1];
+  entries_.resize(cells == 0 ? 0 : cellStart_[cells - 1]);
+  cellStart_[cells] = entries_.size();
+  for (std::size_t i = count_; i-- > 0;) {
+    CellRange r;
+    if (!cellsOf(i, r)) continue;
     for (std::uint32_t y = r.minY; y <= r.maxY; ++y) {
       for (std::uint32_t x = r.minX; x <= r.maxX; ++x) {
-        entries_[fill[cellNumber(x, y)]++] = static_cast<std::uint32_t>(i);
+        entries_[--cellStart_[cellNumber(x, y)]] = static_cast<std::uint32_t>(i);
       }
     }
   }
