@@ -1,7 +1,11 @@
+#include <bit>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <random>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -92,6 +96,74 @@ TEST(NumberText, TheLargestDoubleHasAllItsDigits) {
   EXPECT_EQ(text.size(), 309u + 4u);
   EXPECT_EQ(text.substr(0, 6), "179769");
   EXPECT_EQ(text.substr(309), ".000");
+}
+
+// The plain conversion, as the fast one must give it digit for digit.
+std::string plainFixed(double magnitude, int digits) {
+  std::string text(400, '\0');
+  const auto result = std::to_chars(text.data(), text.data() + text.size(), magnitude,
+                                    std::chars_format::fixed, digits);
+  text.resize(static_cast<std::size_t>(result.ptr - text.data()));
+  return text;
+}
+
+std::string plainReal(double value, int digits) {
+  if (std::isnan(value)) return "nan";
+  const std::string sign = value < 0.0 ? "-" : "";
+  if (std::isinf(value)) return sign + "inf";
+  return sign + plainFixed(std::fabs(value), digits);
+}
+
+// Doubles where the integer path can go wrong: random bit patterns over the whole range,
+// exact ties and their neighbours at each number of decimals, values near 2^53 (where the
+// path ends) and near 2^64 / 10^d, subnormals, integers, and random short decimals.
+std::vector<double> hardDoubles(int rounds) {
+  std::mt19937_64 random(20261227);
+  std::vector<double> values = {0.0, -0.0, 0x1p-1074, 0x1p-1022, 0.0005, 0.0015, 0.0625, 0.5, 1.5,
+                                2.5, 0x1p52, 0x1p53, std::nextafter(0x1p53, 0.0), 0x1p53 + 2.0,
+                                std::numeric_limits<double>::max()};
+  for (int i = 0; i < rounds; ++i) {
+    const auto bits = random();
+    const double any = std::bit_cast<double>(bits);
+    if (std::isfinite(any)) values.push_back(any);
+    // A tie at d decimals: an odd multiple of 2^-j with 2^j dividing 2 × 10^d.
+    const int d = static_cast<int>(random() % 4);
+    const double tie = static_cast<double>(random() % 4'000'000) / 1000.0 + 0.5 * std::pow(10.0, -d);
+    values.push_back(tie);
+    values.push_back(std::nextafter(tie, 0.0));
+    values.push_back(std::nextafter(tie, 1e300));
+    values.push_back(std::ldexp(static_cast<double>(random() >> 11), -static_cast<int>(random() % 80)));
+    values.push_back(static_cast<double>(random() >> (random() % 64)));
+    values.push_back(static_cast<double>(static_cast<std::int64_t>(random() % 2'000'000) - 1'000'000) / 1000.0);
+    values.push_back(std::ldexp(1.0 + static_cast<double>(random() >> 12) * 0x1p-52, -1030 - static_cast<int>(random() % 40)));
+  }
+  return values;
+}
+
+TEST(NumberText, FastFixedTextEqualsThePlainConversion) {
+  const std::vector<double> values = hardDoubles(30'000);
+  for (const double value : values) {
+    for (const double v : {value, -value}) {
+      for (int digits = 0; digits <= 4; ++digits) {
+        const std::string expected = plainReal(v, digits);
+        const std::string tilde = expected[0] == '-' ? "~" + expected.substr(1) : expected;
+        ASSERT_EQ(formatReal(v, digits), tilde) << std::hexfloat << v << " at " << digits;
+      }
+    }
+  }
+  // The message forms share that path; one peer, one flush per value.
+  SendPeer peer;
+  const auto sent = [&peer](auto write, double v) {
+    write(peer.buffer(), v);
+    flushSendBuffer(peer.buffer(), peer.buffer().fill());
+    return peer.takeText();
+  };
+  for (std::size_t i = 0; i < values.size(); i += 7) {
+    for (const double v : {values[i], -values[i]}) {
+      ASSERT_EQ(sent(writeReal, v), plainReal(v, 3) + " ") << std::hexfloat << v;
+      ASSERT_EQ(sent(writeAngle, v), plainReal(v, 1)) << std::hexfloat << v;
+    }
+  }
 }
 
 struct MillisCase {
