@@ -34,7 +34,8 @@ constexpr SimTime idleSleepCap = sleepThreshold;
 /// passed by the reading taken before them, then sleeps until the first entry is due,
 /// the next redraw or idleSleepCap, whichever comes first.
 void handleIdle(GlCalls& gl, IdleState& idle);
-/// q closes the client socket, then the listening socket, and exits 0; any other key redraws.
+/// q ends the connection (closeConnection: the closing wait, then both sockets) and exits 0;
+/// any other key redraws.
 void handleKey(GlCalls& gl, const KeyState& keys, unsigned char key);
 void handleVisibility(GlCalls& gl, int visibility);
 void handleReshape(int width, int height);

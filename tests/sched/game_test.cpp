@@ -12,17 +12,11 @@
 #include "martians/martian.h"
 #include "platform/constants.h"
 #include "platform/errors.h"
+#include "../support/fake_clock.h"
 
 namespace {
 
 constexpr SimTime ms = 1'000'000;
-
-class FakeClock final : public Clock {
- public:
-  SimTime now = 5'000 * ms;
-  SimTime currentTime() override { return now; }
-  void sleepFor(SimTime duration) override { now += duration; }
-};
 
 World stillWorld(SimTime timeLimit) {
   World world;

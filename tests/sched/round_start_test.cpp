@@ -52,8 +52,8 @@ TEST(RoundStart, TrackedObjectsAreMartiansThenObstaclesWithClearFlags) {
   EXPECT_EQ(cells.size(), tracked.size()) << "every object has a cell of its own";
   // The viewer's scene keeps cells after the round's list is gone.
   const std::shared_ptr<int> kept = tracked[5].visible;
+  *tracked[5].visible = 1;
   tracked.clear();
-  *kept = 1;
   EXPECT_EQ(*kept, 1);
 }
 

@@ -9,13 +9,7 @@
 #include "martians/behaviours.h"
 #include "platform/sim_time.h"
 #include "sched/server_state.h"
-
-class FakeClock final : public Clock {
- public:
-  SimTime now = 5'000'000'000;
-  SimTime currentTime() override { return now; }
-  void sleepFor(SimTime duration) override { now += duration; }
-};
+#include "../support/fake_clock.h"
 
 inline World smallWorld(double halfSize = 30.0, int runCount = 1) {
   World world;
