@@ -7,7 +7,7 @@
 #include <random>
 #include <vector>
 
-#include "mapfile/obstacle_index.h"
+#include "geometry/obstacle_index.h"
 #include "martians/steering.h"
 #include "physics/martian_obstacles.h"
 #include "physics/vehicle_step.h"

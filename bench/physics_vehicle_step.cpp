@@ -6,7 +6,7 @@
 
 #include <memory>
 
-#include "mapfile/obstacle_index.h"
+#include "geometry/obstacle_index.h"
 #include "martians/martian.h"
 #include "physics/vehicle_step.h"
 

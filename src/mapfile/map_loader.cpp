@@ -6,7 +6,7 @@
 #include <cerrno>
 
 #include "mapfile/map_decoding.h"
-#include "mapfile/obstacle_index.h"
+#include "geometry/obstacle_index.h"
 #include "platform/errors.h"
 #include "platform/text.h"
 

@@ -6,25 +6,8 @@
 #include <variant>
 #include <vector>
 
+#include "geometry/shapes.h"
 #include "platform/sim_time.h"
-
-struct Vec2 {
-  double x = 0.0;
-  double y = 0.0;
-  bool operator==(const Vec2&) const = default;
-};
-
-struct Circle {
-  double radius = 0.0;
-  Vec2 centre;
-  bool operator==(const Circle&) const = default;
-};
-
-struct Crater { Circle circle; bool operator==(const Crater&) const = default; };
-struct Boulder { Circle circle; bool operator==(const Boulder&) const = default; };
-/// Home's circle is always homeCircle; the record only names the case.
-struct Home { bool operator==(const Home&) const = default; };
-using Obstacle = std::variant<Crater, Boulder, Home>;
 
 struct Pose {
   double speed = 0.0;
@@ -84,7 +67,7 @@ struct TrackedObject {
   std::shared_ptr<int> visible;
 };
 
-class ObstacleIndex;  // mapfile/obstacle_index.h
+class ObstacleIndex;  // geometry/obstacle_index.h
 
 /// The visible cells of the first and last static obstacle in the tracked list, as the
 /// last telemetry message found them: the list then ended with `obstacles` in order.
@@ -93,9 +76,6 @@ struct TrackedObstacles {
   const int* lastCell = nullptr;
 };
 
-inline constexpr Vec2 origin{0.0, 0.0};
-inline constexpr Circle homeCircle{5.0, origin};
-inline const Obstacle homeBase = Home{};
 inline constexpr ControlState idleControl{0, 0};
 
 struct World {

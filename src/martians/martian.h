@@ -5,9 +5,6 @@
 
 #include "mapfile/world.h"
 
-/// A Martian is a circle of this radius for hits, bounces, look-ahead and the view.
-inline constexpr double martianRadius = 0.4;
-
 enum class Behaviour { Guard, Pursue, Seek, Wander };
 
 /// The Martians' turn rates prepared once per Martian, so steering multiplies

@@ -5,7 +5,7 @@
 #include <limits>
 
 #include "mapfile/heading.h"
-#include "mapfile/obstacle_index.h"
+#include "geometry/obstacle_index.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "mapfile/world.h"
-#include "martians/martian.h"  // martianRadius
+#include "geometry/shapes.h"
 
 /// The rover's field of view: an ellipse with the rover at a focus, reaching
 /// frontView ahead and rearView behind.

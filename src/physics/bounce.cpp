@@ -7,26 +7,6 @@
 
 WallLimit makeWallLimit(double halfSize) { return WallLimit{halfSize - roverRadius}; }
 
-bool circlesTouch(Vec2 centreA, double radiusA, Vec2 centreB, double radiusB) {
-  const double dx = centreA.x - centreB.x;
-  const double dy = centreA.y - centreB.y;
-  const double reach = radiusA + radiusB;
-  return dx * dx + dy * dy < reach * reach;
-}
-
-bool insideCircle(Vec2 point, const Circle& circle) {
-  const double dx = point.x - circle.centre.x;
-  const double dy = point.y - circle.centre.y;
-  return dx * dx + dy * dy < circle.radius * circle.radius;
-}
-
-Vec2 normaliseOrKeep(Vec2 v) {
-  const double len = std::sqrt(v.x * v.x + v.y * v.y);
-  if (len < normaliseThreshold) return v;
-  const double inv = 1.0 / len;
-  return Vec2{v.x * inv, v.y * inv};
-}
-
 Pose applyBounce(const Pose& pose, Vec2 normal, double penetration) {
   const Vec2 vel{pose.speed * pose.dirVec.x, pose.speed * pose.dirVec.y};
   // Reflects even a body already moving away; the push-out below clears it.

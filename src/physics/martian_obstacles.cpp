@@ -1,6 +1,6 @@
 #include "physics/martian_obstacles.h"
 
-#include "mapfile/obstacle_index.h"
+#include "geometry/obstacle_index.h"
 #include "martians/martian_removal.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <bit>
 #include <cstdint>
 
-#include "mapfile/obstacle_index.h"
+#include "geometry/obstacle_index.h"
 #include "martians/martian.h"
 #include "physics/martian_obstacles.h"
 #include "platform/constants.h"

@@ -14,7 +14,7 @@
 #include <sstream>
 #include <string>
 
-#include "mapfile/obstacle_index.h"
+#include "geometry/obstacle_index.h"
 #include "martians/martian_removal.h"
 #include "martians/steering.h"
 #include "physics/martian_obstacles.h"

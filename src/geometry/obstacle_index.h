@@ -5,22 +5,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "mapfile/world.h"
-
-/// An axis-aligned box; one with a NaN bound meets no cell of the grid.
-struct Box {
-  double minX = 0.0;
-  double minY = 0.0;
-  double maxX = 0.0;
-  double maxY = 0.0;
-};
-
-/// The box outside which no exact test of a body of `radius` (never negative) centred at
-/// `centre` can hold against an indexed obstacle, the obstacle's own radius included.
-Box discQueryBox(Vec2 centre, double radius);
-
-/// The same for every point of the segment from `from` to `to` (both finite).
-Box segmentQueryBox(Vec2 from, Vec2 to, double radius);
+#include "geometry/box.h"
+#include "geometry/shapes.h"
 
 /// The circle that the contact and inside tests use for an obstacle (homeCircle for home).
 Circle contactCircle(const Obstacle& obstacle);

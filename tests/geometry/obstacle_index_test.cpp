@@ -1,4 +1,4 @@
-#include "mapfile/obstacle_index.h"
+#include "geometry/obstacle_index.h"
 
 #include <gtest/gtest.h>
 

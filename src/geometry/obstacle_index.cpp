@@ -1,47 +1,21 @@
-#include "mapfile/obstacle_index.h"
+#include "geometry/obstacle_index.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
 
+#include "geometry/slack.h"
 #include "platform/errors.h"
 
 namespace {
 
-// Every exact test compares rounded squares (or, for the look-ahead, a rounded
-// discriminant), so the boxes are widened well beyond their rounding: by a relative
-// 1e-6 of the radius and the segment's length, 1e-12 of the coordinates for the box's
-// own ends, and 1e-150 for squares that underflow. A negative radius reaches as far as
-// its magnitude, and a sum of radii no farther than the sum of their magnitudes.
-constexpr double reachSlack = 1e-6;
-constexpr double endSlack = 1e-12;
-constexpr double underflowSlack = 1e-150;
-// Beyond this a square may overflow; such obstacles are tested by every query.
-constexpr double enormous = 1e150;
 // An obstacle that would fill more cells than this is tested by every query instead.
 constexpr std::size_t maxCellsPerObstacle = 64;
-
-double reachOf(double radius) { return radius * (1.0 + reachSlack) + underflowSlack; }
-
-void widen(double v, double reach, double& low, double& high) {
-  const double pad = reach + endSlack * (std::fabs(v) + reach);
-  low = std::min(low, v - pad);
-  high = std::max(high, v + pad);
-}
-
-Box paddedBox(Vec2 centre, double reach) {
-  constexpr double inf = std::numeric_limits<double>::infinity();
-  Box box{inf, inf, -inf, -inf};
-  widen(centre.x, reach, box.minX, box.maxX);
-  widen(centre.y, reach, box.minY, box.maxY);
-  // A NaN centre leaves the box inverted, which meets no cell.
-  return box;
-}
 
 bool indexable(const Circle& circle) {
   const double limits[3] = {circle.centre.x, circle.centre.y, circle.radius};
   return std::all_of(std::begin(limits), std::end(limits),
-                     [](double v) { return std::fabs(v) <= enormous; });
+                     [](double v) { return std::fabs(v) <= indexedLimit; });
 }
 
 std::uint32_t clampCell(double f, std::uint32_t count) {
@@ -58,17 +32,6 @@ std::uint32_t cellsAlong(double extent, double cell, std::uint32_t cap) {
 }
 
 }  // namespace
-
-Box discQueryBox(Vec2 centre, double radius) { return paddedBox(centre, reachOf(radius)); }
-
-Box segmentQueryBox(Vec2 from, Vec2 to, double radius) {
-  const double length = std::fabs(to.x - from.x) + std::fabs(to.y - from.y);
-  const double reach = reachOf(radius) + reachSlack * length;
-  Box box = paddedBox(from, reach);
-  widen(to.x, reach, box.minX, box.maxX);
-  widen(to.y, reach, box.minY, box.maxY);
-  return box;
-}
 
 const ObstacleIndex* matchingIndex(const ObstacleIndex* index, const std::vector<Obstacle>& obstacles) {
   if (index == nullptr || index->size() != obstacles.size()) return nullptr;
@@ -88,7 +51,7 @@ ObstacleIndex::ObstacleIndex(const std::vector<Obstacle>& obstacles) : count_(ob
   const auto boxOf = [&obstacles](std::size_t i, Box& box) {
     const Circle circle = contactCircle(obstacles[i]);
     if (!indexable(circle)) return false;
-    box = paddedBox(circle.centre, reachOf(std::fabs(circle.radius)));
+    box = discQueryBox(circle.centre, std::fabs(circle.radius));
     return true;
   };
   std::vector<double> widths;
