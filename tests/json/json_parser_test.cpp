@@ -216,11 +216,15 @@ TEST(ParseJsonValue, LongInputKeepsABoundedWindow) {
   const std::string commented = filler(true);
   const std::string longString = "\"" + std::string(1u << 20, 's') + "\"";
   const std::string value = "{\"a\": [1, 2.5, \"s\", {\"b\": -7}], \"c\": " + longString + "}";
+  const std::string digits(3500, '7');
   struct Case {
     const char* description;
     std::string input;
-    const char* result;
+    std::string result;
+    std::size_t largestWindow = 2 * 4096;
   } cases[] = {
+      // Spaces fewer than the digits behind them still go before a read grows the window.
+      {"long number behind spaces", std::string(1000, ' ') + digits + " [1]", digits, 4096},
       {"value among skipped text", plain + value + plain, "{a:[1,2.5r,_,{b:-7}],c:_}"},
       {"value among comments", commented + value + commented, "{a:[1,2.5r,_,{b:-7}],c:_}"},
       {"skipped text inside the value", "[1," + commented + "2" + plain + "]", "[1,2]"},
@@ -248,7 +252,7 @@ TEST(ParseJsonValue, LongInputKeepsABoundedWindow) {
       tokens.finishReading();
     });
     largest = std::max(largest, tokens.windowSize());
-    EXPECT_LE(largest, 2u * 4096u) << row.description;
+    EXPECT_LE(largest, row.largestWindow) << row.description;
   }
 }
 

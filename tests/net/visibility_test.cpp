@@ -170,6 +170,11 @@ TEST(Occlusion, ABoulderHidesWhereTheSightEntersItWithinTheCandidatesRadius) {
        {0.01, {0x1p-537, 0.0}}, {{0.95, {1.0, 0.0}}}, true},
       {"squares underflow, t is the projection: a point 1e-300 off the line hides", o,
        {0.06e-300, {1.0, 0.0}}, {{0.0, {0.05e-300, 0.9987e-300}}}, true},
+      {"a sight of exactly 1e-05 is normalised: entered 0.3 from the rover", o, {0.4, {1e-05, 0.0}},
+       {{1.0, {1.3, 0.0}}}, true},
+      {"squares underflow: a point boulder 1% beyond the candidate's radius hides", o,
+       {5.227937488595594e-161, {2.0, 0.0}},
+       {{0.0, {5.2796146480175505e-161, 1.081466192875295e-164}}}, true},
   };
   for (const OcclusionCase& row : cases) {
     TrackedObject candidate{Crater{row.candidate}, std::make_shared<int>(1)};
@@ -263,8 +268,11 @@ class SceneMaker {
     return low + static_cast<int>(random_() % static_cast<std::uint64_t>(high - low + 1));
   }
 
+  // Near 2^-540 squares just underflow, where only the filter's floor keeps a boulder in reach.
   double size() {
-    return chance(0.6) ? std::ldexp(1.0, between(-12, 12)) : std::ldexp(1.0, between(-1074, 1023));
+    if (chance(0.6)) return std::ldexp(1.0, between(-12, 12));
+    if (chance(0.5)) return std::ldexp(1.0, between(-548, -524));
+    return std::ldexp(1.0, between(-1074, 1023));
   }
   double pick() { return sizes_[between(0, 1)]; }
 
@@ -281,13 +289,15 @@ class SceneMaker {
     return Vec2{centre.x + distance * std::cos(angle), centre.y + distance * std::sin(angle)};
   }
 
-  // Rounding moves t by up to some 3e-8 of the distance where the sight grazes.
+  // Rounding moves t by up to some 3e-8 of the distance where the sight grazes; where
+  // squares underflow, by far more, so entries just beyond the filter's slack come too.
   double jitter() {
     const double sign = chance(0.5) ? 1.0 : -1.0;
-    switch (between(0, 3)) {
+    switch (between(0, 4)) {
       case 0: return 0.0;
       case 1: return sign * std::ldexp(1.0 + unit(), -between(22, 34));
       case 2: return sign * std::ldexp(1.0 + unit(), -between(35, 60));
+      case 3: return std::ldexp(1.0 + unit(), -between(2, 20));
       default: return signedUnit();
     }
   }

@@ -195,6 +195,32 @@ TEST(ObstacleQueries, LookAheadMatchesTheWalkNearestThenEarliest) {
   }
 }
 
+// Rays whose plain answer rests on rounding: the indexed look-ahead must find the same.
+TEST(ObstacleQueries, LookAheadAtTheEdgesOfRoundingFindsWhatTheWalkFinds) {
+  struct Row {
+    const char* what;
+    std::vector<Obstacle> obstacles;
+    Pose pose;
+    std::optional<Circle> expected;
+  };
+  const Row rows[] = {
+      {"a ray of reach 1.05e6 passing 1e-5 outside the circle, accepted by rounding of squares near 1e12",
+       {Boulder{{0.1, {1e6, 0.0}}}, Boulder{{1.0, {-50.0, -50.0}}}},
+       poseAt(0.0, 0.5 + 1e-5, {1.0, 0.0}, 0.0, 2.1e5),
+       Circle{0.5, {1e6, 0.0}}},
+      {"the same ray along -y",
+       {Boulder{{0.1, {0.0, -1e6}}}, Boulder{{1.0, {50.0, 50.0}}}},
+       poseAt(-0.5 - 1e-5, 0.0, {0.0, -1.0}, 0.0, 2.1e5),
+       Circle{0.5, {0.0, -1e6}}},
+  };
+  for (const Row& row : rows) {
+    const ObstacleIndex index(row.obstacles);
+    EXPECT_TRUE(sameCircle(findObstacleAhead(row.obstacles, row.pose), row.expected)) << row.what;
+    EXPECT_TRUE(sameCircle(findObstacleAhead(row.obstacles, row.pose, &index), row.expected))
+        << row.what;
+  }
+}
+
 TEST(ObstacleQueries, RoverHitsMatchTheVisibleListInOrder) {
   for (std::uint32_t seed = 0; seed < worldCount; ++seed) {
     RandomWorld random(seed);
