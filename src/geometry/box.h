@@ -1,5 +1,7 @@
 #pragma once
 // The boxes of the obstacle index: every bound widened by the index's slack.
+#include <optional>
+
 #include "geometry/shapes.h"
 
 /// An axis-aligned box; one with a NaN bound meets no cell of the grid.
@@ -16,3 +18,8 @@ Box discQueryBox(Vec2 centre, double radius);
 
 /// The same for every point of the segment from `from` to `to` (both finite).
 Box segmentQueryBox(Vec2 from, Vec2 to, double radius);
+
+/// The box of the segment a ray covers within `reach` of `from`, where the rounding of
+/// its entry into a circle is bounded: a start and an end within indexedLimit and a
+/// direction neither tiny nor long. Nothing otherwise.
+std::optional<Box> rayQueryBox(Vec2 from, Vec2 direction, double reach, double radius);

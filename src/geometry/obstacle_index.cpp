@@ -38,18 +38,12 @@ const ObstacleIndex* matchingIndex(const ObstacleIndex* index, const std::vector
   return index;
 }
 
-Circle contactCircle(const Obstacle& obstacle) {
-  if (const auto* crater = std::get_if<Crater>(&obstacle)) return crater->circle;
-  if (const auto* boulder = std::get_if<Boulder>(&obstacle)) return boulder->circle;
-  return homeCircle;
-}
-
 ObstacleIndex::ObstacleIndex(const std::vector<Obstacle>& obstacles) : count_(obstacles.size()) {
   if (count_ > std::numeric_limits<std::uint32_t>::max()) raise(ErrorKind::Overflow);
   // Boxes and cell ranges are worked out again in each pass rather than held: a large
   // map's index then needs little more than its cells and entries.
   const auto boxOf = [&obstacles](std::size_t i, Box& box) {
-    const Circle circle = contactCircle(obstacles[i]);
+    const Circle circle = obstacleCircle(obstacles[i]);
     if (!indexable(circle)) return false;
     box = discQueryBox(circle.centre, std::fabs(circle.radius));
     return true;

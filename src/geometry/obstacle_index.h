@@ -8,9 +8,6 @@
 #include "geometry/box.h"
 #include "geometry/shapes.h"
 
-/// The circle that the contact and inside tests use for an obstacle (homeCircle for home).
-Circle contactCircle(const Obstacle& obstacle);
-
 class ObstacleIndex;
 
 /// `index` when it was built from a list as long as `obstacles`, otherwise nullptr.

@@ -24,6 +24,14 @@ inline constexpr Vec2 origin{0.0, 0.0};
 inline constexpr Circle homeCircle{5.0, origin};
 inline const Obstacle homeBase = Home{};
 
+/// The circle of each kind of obstacle: the one every contact, inside and entry test uses.
+inline Circle circleOf(const Crater& crater) { return crater.circle; }
+inline Circle circleOf(const Boulder& boulder) { return boulder.circle; }
+inline Circle circleOf(const Home&) { return homeCircle; }
+inline Circle obstacleCircle(const Obstacle& obstacle) {
+  return std::visit([](const auto& kind) { return circleOf(kind); }, obstacle);
+}
+
 inline constexpr double roverRadius = 0.5;
 /// A Martian is a circle of this radius for hits, bounces, look-ahead and the view.
 inline constexpr double martianRadius = 0.4;

@@ -1,6 +1,7 @@
 #pragma once
 // A Martian during a round and the state its behaviour keeps.
 #include <cstdint>
+#include <type_traits>
 #include <variant>
 
 #include "mapfile/world.h"
@@ -63,3 +64,16 @@ struct Martian {
   ControlState control = idleControl;
   BehaviourState behaviourState;
 };
+
+/// The circle an object occupies: a Martian's at its current pose, an obstacle's own.
+inline Circle objectCircle(const WorldObject& object) {
+  return std::visit(
+      [](const auto& item) -> Circle {
+        if constexpr (std::is_same_v<std::decay_t<decltype(item)>, MartianObject>) {
+          return Circle{martianRadius, item.martian->pose.pos};
+        } else {
+          return circleOf(item);
+        }
+      },
+      object);
+}

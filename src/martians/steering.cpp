@@ -4,8 +4,9 @@
 #include <cstdint>
 #include <limits>
 
-#include "mapfile/heading.h"
+#include "geometry/contact.h"
 #include "geometry/obstacle_index.h"
+#include "mapfile/heading.h"
 
 namespace {
 
@@ -17,47 +18,19 @@ double sign(double a) {
   return 0.0;
 }
 
-struct LookAheadCircle {
-  Circle operator()(const Home&) const {
-    return {homeCircle.radius + martianRadius, homeCircle.centre};
-  }
-  Circle operator()(const Boulder& b) const {
-    return {b.circle.radius + martianRadius, b.circle.centre};
-  }
-  Circle operator()(const Crater& c) const { return c.circle; }
-};
+// A Martian keeps its centre its own radius off the solid obstacles; a crater takes it
+// in only once the centre is inside.
+Circle lookAheadCircle(const Obstacle& obstacle) {
+  Circle circle = obstacleCircle(obstacle);
+  if (!std::holds_alternative<Crater>(obstacle)) circle.radius = circle.radius + martianRadius;
+  return circle;
+}
 
 // Where the ray of `pose` enters `circle`, or NaN when it does not within `reach`.
 double entryDistance(const Circle& circle, const Pose& pose, double reach) {
-  constexpr double none = std::numeric_limits<double>::quiet_NaN();
-  const double qx = pose.pos.x - circle.centre.x;
-  const double qy = pose.pos.y - circle.centre.y;
-  const Vec2 d = pose.dirVec;
-  const double a = d.x * d.x + d.y * d.y;
-  const double b = 2.0 * (d.x * qx + d.y * qy);
-  const double k = (qx * qx + qy * qy) - circle.radius * circle.radius;
-  const double disc = b * b - 4.0 * a * k;
-  if (disc < 0.0) return none;
-  const double t = (-b - std::sqrt(disc)) / (2.0 * a);
-  // Behind, or the position is inside the circle.
-  if (t < 0.0) return none;
-  if (t > reach) return none;
+  const double t = rayEntry(pose.pos, pose.dirVec, circle);
+  if (t > reach) return std::numeric_limits<double>::quiet_NaN();
   return t;
-}
-
-// The box of the ray's segment, where the rounding of entryDistance is bounded: a
-// position and an end within 1e150 and a direction neither tiny nor long.
-std::optional<Box> lookAheadBox(const Pose& pose, double reach) {
-  constexpr double limit = 1e150;
-  const Vec2 d = pose.dirVec;
-  const double a = d.x * d.x + d.y * d.y;
-  if (!(a >= 1e-200 && a <= 4.0)) return std::nullopt;
-  const Vec2 end{pose.pos.x + reach * d.x, pose.pos.y + reach * d.y};
-  const double coordinates[4] = {pose.pos.x, pose.pos.y, end.x, end.y};
-  for (double v : coordinates) {
-    if (!(std::fabs(v) <= limit)) return std::nullopt;
-  }
-  return segmentQueryBox(pose.pos, end, martianRadius);
 }
 
 }  // namespace
@@ -128,7 +101,7 @@ std::optional<Circle> findObstacleAhead(const std::vector<Obstacle>& obstacles, 
   std::optional<Circle> best;
   double bestDistance = 0.0;
   for (const Obstacle& obstacle : obstacles) {
-    const Circle circle = std::visit(LookAheadCircle{}, obstacle);
+    const Circle circle = lookAheadCircle(obstacle);
     const double t = entryDistance(circle, pose, reach);
     if (std::isnan(t)) continue;
     if (best && !(bestDistance > t)) continue;
@@ -148,14 +121,14 @@ std::optional<Circle> findObstacleAhead(const std::vector<Obstacle>& obstacles, 
   // the query needs only what every query visits (and a grid edge at worst).
   Box query = discQueryBox(pose.pos, martianRadius);
   if (std::isfinite(pose.pos.x) && std::isfinite(pose.pos.y)) {
-    const std::optional<Box> ray = lookAheadBox(pose, reach);
+    const std::optional<Box> ray = rayQueryBox(pose.pos, pose.dirVec, reach, martianRadius);
     if (!ray) return findObstacleAhead(obstacles, pose);
     query = *ray;
   }
   std::size_t bestIndex = obstacles.size();
   double bestDistance = 0.0;
   index->forEachNear(query, [&](std::uint32_t i) {
-    const double t = entryDistance(std::visit(LookAheadCircle{}, obstacles[i]), pose, reach);
+    const double t = entryDistance(lookAheadCircle(obstacles[i]), pose, reach);
     if (std::isnan(t)) return;
     // The nearest entry; of equal ones the earlier obstacle, as the walk in order keeps.
     const bool earlierTie = bestDistance == t && i < bestIndex;
@@ -164,7 +137,7 @@ std::optional<Circle> findObstacleAhead(const std::vector<Obstacle>& obstacles, 
     bestDistance = t;
   });
   if (bestIndex == obstacles.size()) return std::nullopt;
-  return std::visit(LookAheadCircle{}, obstacles[bestIndex]);
+  return lookAheadCircle(obstacles[bestIndex]);
 }
 
 SteeringPair steerAroundObstacle(const Circle& circle, const Pose& pose, const AvoidParams& params) {

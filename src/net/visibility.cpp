@@ -3,50 +3,17 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <type_traits>
 
+#include "geometry/contact.h"
+#include "geometry/slack.h"
 #include "martians/martian.h"
 #include "platform/constants.h"
 
 namespace {
 
-// Below this the direction is left unnormalised, so a candidate at the rover's own
-// position gives a NaN that hides nothing.
-constexpr double minSightLength = 1e-05;
-
-double dot(Vec2 a, Vec2 b) { return a.x * b.x + a.y * b.y; }
-
+// Bounded by the candidate's radius, not its distance: that is the rule the client knows.
 bool hiddenBy(const Occluder& occluder, Vec2 rover, Vec2 sight, double candidateRadius) {
-  const Vec2 m{rover.x - occluder.circle.centre.x, rover.y - occluder.circle.centre.y};
-  const double a = dot(sight, sight);
-  const double b = 2.0 * dot(sight, m);
-  const double c = dot(m, m) - occluder.circle.radius * occluder.circle.radius;
-  const double disc = b * b - 4.0 * a * c;
-  if (disc < 0.0) return false;
-  const double t = (-b - std::sqrt(disc)) / (2.0 * a);
-  if (t < 0.0) return false;
-  // Bounded by the candidate's radius, not its distance: that is the rule the client knows.
-  return t < candidateRadius;
-}
-
-// A boulder hides a candidate only where the line of sight enters it less than the
-// candidate's radius rO from the rover, so in exact arithmetic only a boulder with
-// |m| - |rB| < rO can hide it. Rounding strays furthest where the sight grazes the
-// circle: an error of a few ulps of (|m| + |rB|)^2 in b^2 - 4ac moves t by up to about
-// sqrt(50 u) (|m| + |rB|) with u = 2^-53, some 1e-7 of it (3e-8 seen). The slack, 2^-20
-// of |m| + |rB| and of rO, is ten times that. The floor covers squares that underflow:
-// their error, some 2^-1074, moves t by less than the floor unless |m| + |rB| is below
-// it, and then so is |m| - |rB|.
-constexpr double reachSlack = 0x1p-20;
-constexpr double reachFloor = 0x1p-399;
-constexpr double infinity = std::numeric_limits<double>::infinity();
-
-/// How near the rover a boulder's circle comes, less the slack.
-double nearKey(const Circle& circle, Vec2 eye) {
-  const Vec2 m{eye.x - circle.centre.x, eye.y - circle.centre.y};
-  const double distance = std::sqrt(dot(m, m));
-  const double radius = std::fabs(circle.radius);
-  return distance - radius - reachSlack * (distance + radius);
+  return rayEntry(rover, sight, occluder.circle) < candidateRadius;
 }
 
 struct Sight {
@@ -56,21 +23,12 @@ struct Sight {
   double reach;  // the largest key of a boulder that may hide the candidate
 };
 
-double reachOf(double radius, bool unitSight) {
-  if (!(radius > 0.0)) return 0.0;  // t >= 0 and t < rO need rO > 0
-  // An unnormalised sight has a tiny a whose products may underflow and give t = 0
-  // for a boulder far away in units of |d|: such a candidate tests every boulder.
-  if (!unitSight) return infinity;
-  return radius + reachSlack * radius + reachFloor;
-}
-
+// A candidate at the rover's own position keeps an unnormalised direction, whose NaN
+// entry hides nothing.
 Sight sightOf(TrackedObject& candidate, Vec2 eye) {
   const Circle circle = objectCircle(candidate.object);
-  Vec2 direction{circle.centre.x - eye.x, circle.centre.y - eye.y};
-  const double length = std::sqrt(dot(direction, direction));
-  const bool unitSight = length >= minSightLength;
-  if (unitSight) direction = Vec2{direction.x * (1.0 / length), direction.y * (1.0 / length)};
-  return Sight{&candidate, direction, circle.radius, reachOf(circle.radius, unitSight)};
+  const Normalised sight = normaliseUnlessShort(Vec2{circle.centre.x - eye.x, circle.centre.y - eye.y});
+  return Sight{&candidate, sight.vector, circle.radius, occlusionReach(circle.radius, sight.unit)};
 }
 
 bool hides(const Occluder& occluder, Vec2 eye, const Sight& sight) {
@@ -105,21 +63,6 @@ ViewEllipse makeViewEllipse(const MotionParams& vehicleParams) {
   ellipse.across = std::sqrt(ellipse.along * ellipse.along - ellipse.offset * ellipse.offset);
   ellipse.degToRad = ::degToRad;
   return ellipse;
-}
-
-Circle objectCircle(const WorldObject& object) {
-  return std::visit(
-      [](const auto& item) -> Circle {
-        using Item = std::decay_t<decltype(item)>;
-        if constexpr (std::is_same_v<Item, MartianObject>) {
-          return Circle{martianRadius, item.martian->pose.pos};
-        } else if constexpr (std::is_same_v<Item, Home>) {
-          return homeCircle;
-        } else {
-          return item.circle;
-        }
-      },
-      object);
 }
 
 bool inViewEllipse(const Circle& circle, Vec2 centre, double headingRad,
@@ -174,8 +117,8 @@ void hideOccludedObjects(const std::vector<TrackedObject*>& visibleObjects,
   std::vector<NearOccluder> near;
   std::vector<const Occluder*> unbounded;
   for (const Occluder& occluder : occluders) {
-    const double key = nearKey(occluder.circle, eye);
-    if (std::isnan(key) || key == infinity) {  // no bound on where it may be entered
+    const double key = occlusionKey(occluder.circle, eye);
+    if (std::isnan(key) || key == std::numeric_limits<double>::infinity()) {  // no bound on where it may be entered
       unbounded.push_back(&occluder);
     } else if (key <= widestReach) {
       near.push_back(NearOccluder{key, &occluder});

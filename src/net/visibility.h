@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "mapfile/world.h"
-#include "geometry/shapes.h"
+#include "martians/martian.h"
 
 /// The rover's field of view: an ellipse with the rover at a focus, reaching
 /// frontView ahead and rearView behind.
@@ -15,9 +15,6 @@ struct ViewEllipse {
 };
 
 ViewEllipse makeViewEllipse(const MotionParams& vehicleParams);
-
-/// The circle an object occupies for visibility (a Martian's at its current pose).
-Circle objectCircle(const WorldObject& object);
 
 /// The ellipse test: the circle's nearest point along the line from the ellipse's
 /// centre lies within the boundary in that direction.

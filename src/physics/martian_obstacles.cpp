@@ -10,7 +10,7 @@ enum class Contact { None, Bounced, InCrater };
 // A crater takes in a Martian whose centre lies inside it; home and the boulders are
 // solid and touched alike.
 bool martianTouches(const Obstacle& obstacle, Vec2 pos) {
-  const Circle circle = contactCircle(obstacle);
+  const Circle circle = obstacleCircle(obstacle);
   if (std::holds_alternative<Crater>(obstacle)) return insideCircle(pos, circle);
   return circlesTouch(pos, martianRadius, circle.centre, circle.radius);
 }
@@ -21,7 +21,7 @@ Contact touchFirstObstacle(Martian& martian, const World& world) {
   if (first == world.obstacles.size()) return Contact::None;
   const Obstacle& obstacle = world.obstacles[first];
   if (std::holds_alternative<Crater>(obstacle)) return Contact::InCrater;
-  martian.pose = bounceOffCircle(pose, martianRadius, contactCircle(obstacle));
+  martian.pose = bounceOffCircle(pose, martianRadius, obstacleCircle(obstacle));
   return Contact::Bounced;
 }
 

@@ -10,20 +10,15 @@
 
 namespace {
 
-struct HitTest {
-  double x;
-  double y;
-
-  bool operator()(const MartianObject& object) const {
-    const Vec2 m = object.martian->pose.pos;
-    return circlesTouch(Vec2{x, y}, roverRadius, m, martianRadius);
+// The rover falls into a crater or reaches home once its centre is inside; it meets a
+// boulder or a Martian once they touch.
+bool roverHits(const WorldObject& object, Vec2 pos) {
+  const Circle circle = objectCircle(object);
+  if (std::holds_alternative<Crater>(object) || std::holds_alternative<Home>(object)) {
+    return insideCircle(pos, circle);
   }
-  bool operator()(const Home&) const { return insideCircle(Vec2{x, y}, homeCircle); }
-  bool operator()(const Crater& crater) const { return insideCircle(Vec2{x, y}, crater.circle); }
-  bool operator()(const Boulder& boulder) const {
-    return circlesTouch(Vec2{x, y}, roverRadius, boulder.circle.centre, boulder.circle.radius);
-  }
-};
+  return circlesTouch(pos, roverRadius, circle.centre, circle.radius);
+}
 
 struct HitResponse {
   World& world;
@@ -98,23 +93,21 @@ void bindTrackedObstacles(World& world) {
 
 const WorldObject* firstRoverHit(const World& world, Vec2 pos) {
   const std::vector<TrackedObject>& tracked = world.trackedObjects;
-  const HitTest test{pos.x, pos.y};
   // The Martians move, so they are tested one by one; they head the list.
   std::size_t first = 0;
   for (; first < tracked.size(); ++first) {
-    const auto* martian = std::get_if<MartianObject>(&tracked[first].object);
-    if (martian == nullptr) break;
-    if (flagged(tracked[first]) && test(*martian)) return &tracked[first].object;
+    if (!std::holds_alternative<MartianObject>(tracked[first].object)) break;
+    if (flagged(tracked[first]) && roverHits(tracked[first].object, pos)) return &tracked[first].object;
   }
   if (const ObstacleIndex* index = boundIndex(world, first)) {
     const std::size_t hit = firstHit(*index, discQueryBox(pos, roverRadius), [&](std::uint32_t i) {
       const TrackedObject& entry = tracked[first + i];
-      return flagged(entry) && std::visit(test, entry.object);
+      return flagged(entry) && roverHits(entry.object, pos);
     });
     return hit == index->size() ? nullptr : &tracked[first + hit].object;
   }
   for (std::size_t i = first; i < tracked.size(); ++i) {
-    if (flagged(tracked[i]) && std::visit(test, tracked[i].object)) return &tracked[i].object;
+    if (flagged(tracked[i]) && roverHits(tracked[i].object, pos)) return &tracked[i].object;
   }
   return nullptr;
 }
@@ -140,7 +133,7 @@ std::vector<const WorldObject*> collectVisibleObjects(const std::vector<TrackedO
 const WorldObject* testRoverHits(double x, double y,
                                  const std::vector<const WorldObject*>& visible) {
   for (const WorldObject* object : visible) {
-    if (std::visit(HitTest{x, y}, *object)) return object;
+    if (roverHits(*object, Vec2{x, y})) return object;
   }
   return nullptr;
 }

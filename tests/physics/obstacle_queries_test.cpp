@@ -42,7 +42,7 @@ class RandomWorld {
 
   /// A position near the obstacles: on rims, at centres, just inside or outside, or odd.
   Vec2 position(double bodyRadius) {
-    const Circle c = contactCircle(pick());
+    const Circle c = obstacleCircle(pick());
     const double r = std::fabs(c.radius);
     const double reach = r + bodyRadius;
     const double angle = unit() * 6.283185307179586;
@@ -70,7 +70,7 @@ class RandomWorld {
     const double speeds[] = {0.0, -0.0, -1.0, 1e-9, 2.0, 5.0, 50.0, scale_, 1e150, inf, nan};
     pose.speed = below(3) == 0 ? speeds[below(std::size(speeds))] : unit() * 10.0;
     const Obstacle& target = pick();
-    const Circle c = contactCircle(target);
+    const Circle c = obstacleCircle(target);
     const double lookRadius = std::holds_alternative<Crater>(target) ? c.radius : c.radius + 0.4;
     switch (below(6)) {
       case 0: {  // along the line y = cy + R, the exact tangent
@@ -132,7 +132,7 @@ class RandomWorld {
   // Copies, touching neighbours and overlapping ones come often; odd values now and then.
   Obstacle obstacle() {
     Circle circle{radius(), point()};
-    const Circle other = contactCircle(pick());
+    const Circle other = obstacleCircle(pick());
     switch (below(10)) {
       case 0: circle = other; break;
       case 1: circle.centre = {other.centre.x + other.radius + circle.radius, other.centre.y}; break;
