@@ -7,7 +7,6 @@
 #include <random>
 #include <vector>
 
-#include "geometry/obstacle_index.h"
 #include "martians/steering.h"
 #include "physics/martian_obstacles.h"
 #include "physics/vehicle_step.h"
@@ -21,18 +20,17 @@ World latticeWorld(int boulders) {
   int side = 1;
   while (side * side < boulders) ++side;
   World world;
-  world.obstacles.push_back(homeBase);
+  std::vector<Obstacle> obstacles{homeBase};
   for (int i = 0; i < boulders; ++i) {
     const Vec2 centre{-5.0 * side + 10.0 * (i % side) + jitter(random),
                       -5.0 * side + 10.0 * (i / side) + jitter(random)};
-    world.obstacles.push_back(Boulder{{radius(random), centre}});
+    obstacles.push_back(Boulder{{radius(random), centre}});
   }
-  world.obstacleIndex = std::make_shared<const ObstacleIndex>(world.obstacles);
+  world.obstacles = StaticObstacles(std::move(obstacles));
   for (const Obstacle& o : world.obstacles) {
     WorldObject object = std::visit([](const auto& v) -> WorldObject { return v; }, o);
     world.trackedObjects.push_back({object, std::make_shared<int>(1)});
   }
-  bindTrackedObstacles(world);
   return world;
 }
 
@@ -73,7 +71,7 @@ BENCHMARK(martianContact)->Arg(10'000)->Arg(100'000);
 
 void lookAhead(benchmark::State& state) {
   run(state, [](const World& world, const Pose& pose) {
-    benchmark::DoNotOptimize(findObstacleAhead(world.obstacles, pose, world.obstacleIndex.get()));
+    benchmark::DoNotOptimize(findObstacleAhead(world.obstacles, pose));
   });
 }
 BENCHMARK(lookAhead)->Arg(10'000)->Arg(100'000);

@@ -5,8 +5,9 @@
 #include <benchmark/benchmark.h>
 
 #include <memory>
+#include <utility>
+#include <vector>
 
-#include "geometry/obstacle_index.h"
 #include "martians/martian.h"
 #include "physics/vehicle_step.h"
 
@@ -17,12 +18,13 @@ World crowdedWorld(int obstacles, int martians) {
   world.halfSize = 1000.0;
   world.vehicleParams = MotionParams{2.0, 1.0, 2.0, 30.0, 60.0, 100.0, 10.0, 5.0};
   world.martianParams = world.vehicleParams;
-  world.obstacles.push_back(homeBase);
+  std::vector<Obstacle> list{homeBase};
   for (int i = 0; i < obstacles; ++i) {
     const Circle circle{1.0, {-900.0 + 18.0 * (i % 100), 100.0 + 8.0 * (i / 100)}};
-    if (i % 2 == 0) world.obstacles.push_back(Crater{circle});
-    else world.obstacles.push_back(Boulder{circle});
+    if (i % 2 == 0) list.push_back(Crater{circle});
+    else list.push_back(Boulder{circle});
   }
+  world.obstacles = StaticObstacles(std::move(list));
   for (int i = 0; i < martians; ++i) {
     auto martian = std::make_shared<Martian>();
     martian->index = i;
@@ -37,8 +39,6 @@ World crowdedWorld(int obstacles, int martians) {
     WorldObject object = std::visit([](const auto& v) -> WorldObject { return v; }, o);
     world.trackedObjects.push_back({object, std::make_shared<int>(1)});
   }
-  world.obstacleIndex = std::make_shared<const ObstacleIndex>(world.obstacles);
-  bindTrackedObstacles(world);  // as a telemetry message would
   return world;
 }
 

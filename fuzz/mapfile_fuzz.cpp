@@ -40,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     require(!world.runs.empty());
     // Room for every score: 2 × |limit| + 1000 ms.
     require(world.timeLimit >= -4'611'686'017'927'000'000 && world.timeLimit <= 4'611'686'017'927'000'000);
-    require(!world.obstacles.empty() && world.obstacles.front() == homeBase);
+    require(world.obstacles.size() != 0 && world.obstacles[0] == homeBase);
     require(world.vehiclePose == world.runs.front().vehicle);
     for (const RunSpec& run : world.runs) {
       checkHeading(run.vehicle);

@@ -33,11 +33,6 @@ std::uint32_t cellsAlong(double extent, double cell, std::uint32_t cap) {
 
 }  // namespace
 
-const ObstacleIndex* matchingIndex(const ObstacleIndex* index, const std::vector<Obstacle>& obstacles) {
-  if (index == nullptr || index->size() != obstacles.size()) return nullptr;
-  return index;
-}
-
 ObstacleIndex::ObstacleIndex(const std::vector<Obstacle>& obstacles) : count_(obstacles.size()) {
   if (count_ > std::numeric_limits<std::uint32_t>::max()) raise(ErrorKind::Overflow);
   // Boxes and cell ranges are worked out again in each pass rather than held: a large
@@ -112,6 +107,15 @@ ObstacleIndex::ObstacleIndex(const std::vector<Obstacle>& obstacles) : count_(ob
       }
     }
   }
+}
+
+ObstacleIndex ObstacleIndex::withoutGrid(std::size_t count) {
+  if (count > std::numeric_limits<std::uint32_t>::max()) raise(ErrorKind::Overflow);
+  ObstacleIndex index;
+  index.count_ = count;
+  for (std::size_t i = 0; i < count; ++i) index.alwaysTested_.push_back(static_cast<std::uint32_t>(i));
+  index.cellStart_.assign(1, 0);
+  return index;
 }
 
 bool ObstacleIndex::cellRange(const Box& box, CellRange& range) const {

@@ -8,20 +8,14 @@
 #include "geometry/box.h"
 #include "geometry/shapes.h"
 
-class ObstacleIndex;
-
-/// `index` when it was built from a list as long as `obstacles`, otherwise nullptr.
-const ObstacleIndex* matchingIndex(const ObstacleIndex* index, const std::vector<Obstacle>& obstacles);
-
-/// The smallest obstacle number i near `query` for which hit(i) holds, or index.size().
-template <typename Hit>
-std::size_t firstHit(const ObstacleIndex& index, const Box& query, Hit hit);
-
 class ObstacleIndex {
  public:
   explicit ObstacleIndex(const std::vector<Obstacle>& obstacles);
 
-  /// The number of obstacles it was built from; a list of another length must not use it.
+  /// An index of `count` obstacles without a grid: every query visits every one.
+  static ObstacleIndex withoutGrid(std::size_t count);
+
+  /// The number of obstacles it was built from.
   std::size_t size() const { return count_; }
 
   /// Calls visit(i) for every obstacle i whose circle may reach into `query`, some more
@@ -44,6 +38,8 @@ class ObstacleIndex {
   std::size_t alwaysTestedCount() const { return alwaysTested_.size(); }
 
  private:
+  ObstacleIndex() = default;
+
   struct CellRange {
     std::uint32_t minX = 0, minY = 0, maxX = 0, maxY = 0;
   };
@@ -64,12 +60,3 @@ class ObstacleIndex {
   std::vector<std::size_t> cellStart_;  // columns_ * rows_ + 1 offsets into entries_
   std::vector<std::uint32_t> entries_;    // obstacle numbers, ascending within a cell
 };
-
-template <typename Hit>
-std::size_t firstHit(const ObstacleIndex& index, const Box& query, Hit hit) {
-  std::size_t first = index.size();
-  index.forEachNear(query, [&](std::uint32_t i) {
-    if (i < first && hit(i)) first = i;
-  });
-  return first;
-}

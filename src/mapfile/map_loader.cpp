@@ -4,27 +4,28 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <utility>
+#include <vector>
 
 #include "mapfile/map_decoding.h"
-#include "geometry/obstacle_index.h"
 #include "platform/errors.h"
 #include "platform/text.h"
 
 namespace {
 
 // Each step in file-format order, so that the first faulty one names the error.
-World decodeFields(const JsonObject& map) {
+World decodeFields(const JsonObject& map, std::vector<Obstacle>& obstacles) {
   World world;
   world.halfSize = 0.5 * decodeNumber(findField("size", map.members));
   world.timeLimit = decodeTimeLimit(findField("timeLimit", map.members));
   world.vehicleParams = decodeMotionParams(map, "vehicleParams");
   world.martianParams = decodeMotionParams(map, "martianParams");
-  // Straight into the World: a large map's circles are not held twice.
-  world.obstacles.push_back(homeBase);
+  // Straight into the one list the World takes over: a large map's circles are not held twice.
+  obstacles.push_back(homeBase);
   decodeObstacles(map, "craters", [](const Circle& circle) -> Obstacle { return Crater{circle}; },
-                  world.obstacles);
+                  obstacles);
   decodeObstacles(map, "boulders", [](const Circle& circle) -> Obstacle { return Boulder{circle}; },
-                  world.obstacles);
+                  obstacles);
   world.runs = decodeRuns(findField("runs", map.members));
   if (world.runs.empty()) raise(ErrorKind::Empty);
   world.vehiclePose = world.runs.front().vehicle;
@@ -32,15 +33,12 @@ World decodeFields(const JsonObject& map) {
   return world;
 }
 
-void indexObstacles(World& world) {
-  world.obstacleIndex = std::make_shared<const ObstacleIndex>(world.obstacles);
-}
-
 }  // namespace
 
 World decodeMap(const JsonObject& map) {
-  World world = decodeFields(map);
-  indexObstacles(world);
+  std::vector<Obstacle> obstacles;
+  World world = decodeFields(map, obstacles);
+  world.obstacles = StaticObstacles(std::move(obstacles));
   return world;
 }
 
@@ -59,9 +57,10 @@ World loadMap(const std::string& fileName) {
   if (::close(fd) != 0) throw IoError(fileName, "closeIn", errnoText(errno));
   const auto map = document.root.object();
   if (!map) throw Failure("the map is not a JSON object");
-  World world = decodeFields(*map);
-  // The tree goes before the index comes, so a large map's peak holds only one of them.
+  std::vector<Obstacle> obstacles;
+  World world = decodeFields(*map, obstacles);
+  // The tree goes before the grid comes, so a large map's peak holds only one of them.
   document = JsonDocument();
-  indexObstacles(world);
+  world.obstacles = StaticObstacles(std::move(obstacles));
   return world;
 }

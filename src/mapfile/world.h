@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "geometry/shapes.h"
+#include "geometry/static_obstacles.h"
 #include "platform/sim_time.h"
 
 struct Pose {
@@ -67,15 +68,6 @@ struct TrackedObject {
   std::shared_ptr<int> visible;
 };
 
-class ObstacleIndex;  // geometry/obstacle_index.h
-
-/// The visible cells of the first and last static obstacle in the tracked list, as the
-/// last telemetry message found them: the list then ended with `obstacles` in order.
-struct TrackedObstacles {
-  const int* firstCell = nullptr;
-  const int* lastCell = nullptr;
-};
-
 inline constexpr ControlState idleControl{0, 0};
 
 struct World {
@@ -83,15 +75,12 @@ struct World {
   SimTime timeLimit = 0;
   MotionParams vehicleParams;
   MotionParams martianParams;
-  std::vector<Obstacle> obstacles;  // homeBase, craters, boulders
-  std::vector<RunSpec> runs;        // never empty
-  // Built once per map from `obstacles`; without it every query walks the list.
-  std::shared_ptr<const ObstacleIndex> obstacleIndex;
+  StaticObstacles obstacles;  // homeBase, craters, boulders, with their grid
+  std::vector<RunSpec> runs;  // never empty
 
   // The round's cells.
   Pose vehiclePose;
   ControlState control = idleControl;
   std::vector<MartianRef> martians;
-  std::vector<TrackedObject> trackedObjects;
-  TrackedObstacles trackedObstacles;  // unset: the rover's hit tests walk the list
+  std::vector<TrackedObject> trackedObjects;  // the Martians in play, then every obstacle
 };

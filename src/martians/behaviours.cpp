@@ -95,7 +95,7 @@ ControlState wanderStep(const Martian& martian, WanderState& state, const World&
   const SteeringProposal chase{roverWeight, steerToTarget(rover, m, state.steer)};
   const SteeringPair blended = blendProposals({wander, chase});
   return steerWithLookAhead(m, {1.0, blended}, avoidWeight, world.obstacles, state.avoid,
-                            state.params, world.obstacleIndex.get());
+                            state.params);
 }
 
 ControlState pursueStep(const Martian& martian, const PursueState& state, const World& world) {
@@ -110,7 +110,7 @@ ControlState pursueStep(const Martian& martian, const PursueState& state, const 
   const SteeringProposal pursue{proximityWeight(pursueWeight, t),
                                 steerToTarget(target, m, state.steer)};
   return steerWithLookAhead(m, pursue, pursueAvoidWeight, world.obstacles, state.avoid,
-                            state.params, world.obstacleIndex.get());
+                            state.params);
 }
 
 ControlState guardStep(const Martian& martian, const GuardState& state, const World& world) {
@@ -126,13 +126,13 @@ ControlState guardStep(const Martian& martian, const GuardState& state, const Wo
                                        steerToTarget(rover, m, state.steer)};
   const SteeringPair blended = blendProposals({homeProposal, roverProposal});
   return steerWithLookAhead(m, {1.0, blended}, avoidWeight, world.obstacles, state.avoid,
-                            state.params, world.obstacleIndex.get());
+                            state.params);
 }
 
 ControlState seekStep(const Martian& martian, const SeekState& state, const World& world) {
   const Pose& m = martian.pose;
   const std::optional<Circle> circle =
-      findObstacleAhead(world.obstacles, m, world.obstacleIndex.get());
+      findObstacleAhead(world.obstacles, m);
   const SteeringPair pair = circle ? steerAroundObstacle(*circle, m, state.avoid)
                                    : steerToTarget(world.vehiclePose.pos, m, state.steer);
   return toControlCommand(pair.angle, pair.accel, state.params);

@@ -5,7 +5,6 @@
 #include <limits>
 
 #include "geometry/contact.h"
-#include "geometry/obstacle_index.h"
 #include "mapfile/heading.h"
 
 namespace {
@@ -16,14 +15,6 @@ double sign(double a) {
   if (a > 0.0) return 1.0;
   if (a < 0.0) return -1.0;
   return 0.0;
-}
-
-// A Martian keeps its centre its own radius off the solid obstacles; a crater takes it
-// in only once the centre is inside.
-Circle lookAheadCircle(const Obstacle& obstacle) {
-  Circle circle = obstacleCircle(obstacle);
-  if (!std::holds_alternative<Crater>(obstacle)) circle.radius = circle.radius + martianRadius;
-  return circle;
 }
 
 // Where the ray of `pose` enters `circle`, or NaN when it does not within `reach`.
@@ -96,38 +87,18 @@ ControlState toControlCommand(double angle, double accel, const MotionParams& pa
   return {turnValue, accelValue};
 }
 
-std::optional<Circle> findObstacleAhead(const std::vector<Obstacle>& obstacles, const Pose& pose) {
-  const double reach = lookAheadTime * pose.speed;
-  std::optional<Circle> best;
-  double bestDistance = 0.0;
-  for (const Obstacle& obstacle : obstacles) {
-    const Circle circle = lookAheadCircle(obstacle);
-    const double t = entryDistance(circle, pose, reach);
-    if (std::isnan(t)) continue;
-    if (best && !(bestDistance > t)) continue;
-    best = circle;
-    bestDistance = t;
-  }
-  return best;
+Circle lookAheadCircle(const Obstacle& obstacle) {
+  Circle circle = obstacleCircle(obstacle);
+  if (!std::holds_alternative<Crater>(obstacle)) circle.radius = circle.radius + martianRadius;
+  return circle;
 }
 
-std::optional<Circle> findObstacleAhead(const std::vector<Obstacle>& obstacles, const Pose& pose,
-                                        const ObstacleIndex* index) {
-  index = matchingIndex(index, obstacles);
-  if (index == nullptr) return findObstacleAhead(obstacles, pose);
+std::optional<Circle> findObstacleAhead(const StaticObstacles& obstacles, const Pose& pose) {
   const double reach = lookAheadTime * pose.speed;
   if (reach < 0.0) return std::nullopt;  // every entry lies beyond a negative reach
-  // From a position that is not finite every crossing of an indexed circle is NaN, so
-  // the query needs only what every query visits (and a grid edge at worst).
-  Box query = discQueryBox(pose.pos, martianRadius);
-  if (std::isfinite(pose.pos.x) && std::isfinite(pose.pos.y)) {
-    const std::optional<Box> ray = rayQueryBox(pose.pos, pose.dirVec, reach, martianRadius);
-    if (!ray) return findObstacleAhead(obstacles, pose);
-    query = *ray;
-  }
   std::size_t bestIndex = obstacles.size();
   double bestDistance = 0.0;
-  index->forEachNear(query, [&](std::uint32_t i) {
+  const auto consider = [&](std::uint32_t i) {
     const double t = entryDistance(lookAheadCircle(obstacles[i]), pose, reach);
     if (std::isnan(t)) return;
     // The nearest entry; of equal ones the earlier obstacle, as the walk in order keeps.
@@ -135,7 +106,17 @@ std::optional<Circle> findObstacleAhead(const std::vector<Obstacle>& obstacles, 
     if (bestIndex != obstacles.size() && !(bestDistance > t) && !earlierTie) return;
     bestIndex = i;
     bestDistance = t;
-  });
+  };
+  if (!std::isfinite(pose.pos.x) || !std::isfinite(pose.pos.y)) {
+    // From a position that is not finite every crossing of an indexed circle is NaN, so
+    // the query needs only what every query visits (and a grid edge at worst).
+    obstacles.forEachNear(discQueryBox(pose.pos, martianRadius), consider);
+  } else if (const std::optional<Box> ray = rayQueryBox(pose.pos, pose.dirVec, reach, martianRadius)) {
+    obstacles.forEachNear(*ray, consider);
+  } else {
+    // No box bounds the rounding of this ray: every obstacle is tested, in list order.
+    for (std::size_t i = 0; i < obstacles.size(); ++i) consider(static_cast<std::uint32_t>(i));
+  }
   if (bestIndex == obstacles.size()) return std::nullopt;
   return lookAheadCircle(obstacles[bestIndex]);
 }
@@ -157,9 +138,8 @@ SteeringPair steerAroundObstacle(const Circle& circle, const Pose& pose, const A
 }
 
 ControlState steerWithLookAhead(const Pose& pose, const SteeringProposal& main, double k,
-                                const std::vector<Obstacle>& obstacles,
-                                const AvoidParams& avoid, const MotionParams& params,
-                                const ObstacleIndex* index) {
+                                const StaticObstacles& obstacles,
+                                const AvoidParams& avoid, const MotionParams& params) {
   const double turned = pose.heading + main.pair.angle;
   Pose lookAhead;
   lookAhead.speed = pose.speed;
@@ -168,7 +148,7 @@ ControlState steerWithLookAhead(const Pose& pose, const SteeringProposal& main, 
   lookAhead.pos = pose.pos;
   lookAhead.dirVec = headingVector(turned);
   SteeringProposal avoidance;
-  if (const std::optional<Circle> circle = findObstacleAhead(obstacles, lookAhead, index)) {
+  if (const std::optional<Circle> circle = findObstacleAhead(obstacles, lookAhead)) {
     const double d = length(circle->centre.x - pose.pos.x, circle->centre.y - pose.pos.y);
     avoidance = {proximityWeight(k, d), steerAroundObstacle(*circle, pose, avoid)};
   }

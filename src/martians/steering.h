@@ -47,13 +47,13 @@ SteeringPair steerToTarget(Vec2 target, const Pose& pose, const SteerParams& par
 /// The ControlState for a steering pair; NaN ends in turn 0 or accel 0.
 ControlState toControlCommand(double angle, double accel, const MotionParams& params);
 
+/// The circle a Martian's centre must not enter: a solid obstacle's grown by martianRadius,
+/// a crater's own.
+Circle lookAheadCircle(const Obstacle& obstacle);
+
 /// The look-ahead circle of the nearest obstacle that the ray of 5 s at the
 /// pose's speed enters, earlier in the list on a tie.
-std::optional<Circle> findObstacleAhead(const std::vector<Obstacle>& obstacles, const Pose& pose);
-
-/// The same answer, looked up through `index` when it was built from `obstacles`.
-std::optional<Circle> findObstacleAhead(const std::vector<Obstacle>& obstacles, const Pose& pose,
-                                        const ObstacleIndex* index);
+std::optional<Circle> findObstacleAhead(const StaticObstacles& obstacles, const Pose& pose);
 
 /// A pair that turns toward a tangent of `circle`: the direction bearing + half-angle
 /// when the normalised heading − bearing is 0 or more, bearing − half-angle when it
@@ -64,6 +64,5 @@ SteeringPair steerAroundObstacle(const Circle& circle, const Pose& pose, const A
 /// the avoidance of the first obstacle there (weight k / its centre distance),
 /// and turns the blend into a ControlState.
 ControlState steerWithLookAhead(const Pose& pose, const SteeringProposal& main, double k,
-                                const std::vector<Obstacle>& obstacles,
-                                const AvoidParams& avoid, const MotionParams& params,
-                                const ObstacleIndex* index = nullptr);
+                                const StaticObstacles& obstacles,
+                                const AvoidParams& avoid, const MotionParams& params);

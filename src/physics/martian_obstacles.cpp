@@ -1,19 +1,10 @@
 #include "physics/martian_obstacles.h"
 
-#include "geometry/obstacle_index.h"
 #include "martians/martian_removal.h"
 
 namespace {
 
 enum class Contact { None, Bounced, InCrater };
-
-// A crater takes in a Martian whose centre lies inside it; home and the boulders are
-// solid and touched alike.
-bool martianTouches(const Obstacle& obstacle, Vec2 pos) {
-  const Circle circle = obstacleCircle(obstacle);
-  if (std::holds_alternative<Crater>(obstacle)) return insideCircle(pos, circle);
-  return circlesTouch(pos, martianRadius, circle.centre, circle.radius);
-}
 
 Contact touchFirstObstacle(Martian& martian, const World& world) {
   const Pose pose = martian.pose;
@@ -27,16 +18,16 @@ Contact touchFirstObstacle(Martian& martian, const World& world) {
 
 }  // namespace
 
+bool martianMeets(const Obstacle& obstacle, Vec2 pos) {
+  const Circle circle = obstacleCircle(obstacle);
+  if (std::holds_alternative<Crater>(obstacle)) return insideCircle(pos, circle);
+  return circlesTouch(pos, martianRadius, circle.centre, circle.radius);
+}
+
 std::size_t firstMartianContact(const World& world, Vec2 pos) {
-  const std::vector<Obstacle>& obstacles = world.obstacles;
-  if (const ObstacleIndex* index = matchingIndex(world.obstacleIndex.get(), obstacles)) {
-    return firstHit(*index, discQueryBox(pos, martianRadius),
-                    [&](std::uint32_t i) { return martianTouches(obstacles[i], pos); });
-  }
-  for (std::size_t i = 0; i < obstacles.size(); ++i) {
-    if (martianTouches(obstacles[i], pos)) return i;
-  }
-  return obstacles.size();
+  const StaticObstacles& obstacles = world.obstacles;
+  return obstacles.firstHit(discQueryBox(pos, martianRadius),
+                            [&](std::uint32_t i) { return martianMeets(obstacles[i], pos); });
 }
 
 void handleMartianObstacles(World& world, const WallLimit& martianWall) {

@@ -7,6 +7,10 @@
 /// Martian whose centre lies in a crater out of `martians` and `trackedObjects`.
 void handleMartianObstacles(World& world, const WallLimit& martianWall);
 
+/// A crater takes in a Martian whose centre lies inside it; home and the boulders are
+/// solid and touched alike.
+bool martianMeets(const Obstacle& obstacle, Vec2 pos);
+
 /// The number of the first obstacle, in list order, that a Martian centred at `pos`
-/// touches or lies inside, or obstacles.size(); through the world's index when it has one.
+/// meets, or world.obstacles.size().
 std::size_t firstMartianContact(const World& world, Vec2 pos);

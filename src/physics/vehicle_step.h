@@ -45,11 +45,10 @@ std::vector<const WorldObject*> collectVisibleObjects(const std::vector<TrackedO
 /// The first object of `visible` that the rover centred at (x, y) hits, or nullptr.
 const WorldObject* testRoverHits(double x, double y, const std::vector<const WorldObject*>& visible);
 
-/// testRoverHits over collectVisibleObjects(world.trackedObjects), without building the
-/// list: the Martians one by one, the static obstacles through the world's index while
-/// bindTrackedObstacles has found them in place.
-const WorldObject* firstRoverHit(const World& world, Vec2 pos);
+/// The rover falls into a crater or reaches home once its centre is inside; it meets a
+/// boulder or a Martian once they touch.
+bool roverHits(const WorldObject& object, Vec2 pos);
 
-/// Records whether the tracked list ends with the world's obstacles, in order and bit for
-/// bit, after only Martians; each telemetry message calls it once the flags are set.
-void bindTrackedObstacles(World& world);
+/// The first object flagged visible in the tracked list that the rover centred at `pos`
+/// hits, or nullptr: the Martians one by one, the obstacles through the world's grid.
+const WorldObject* firstRoverHit(const World& world, Vec2 pos);

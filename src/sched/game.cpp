@@ -46,21 +46,14 @@ struct Dispatch {
   }
 
   void operator()(const TelemetryTick& event) {
-    periodic(event, [&] { sendTelemetryAndBind(event.round); });
+    periodic(event, [&] { sendTelemetry(due, event.round->telemetry); });
   }
 
   void operator()(const CommandPoll& event) {
     periodic(event, [&] { pollCommands(state.commandReader, state.world.control); });
   }
 
-  void operator()(const ExtraTelemetry& event) { sendTelemetryAndBind(event.round); }
-
-  // Between messages the tracked list loses only Martians, so the place of the obstacles
-  // found here serves the rover's hit tests until the next message.
-  void sendTelemetryAndBind(const RoundRecordsRef& round) {
-    sendTelemetry(due, round->telemetry);
-    bindTrackedObstacles(state.world);
-  }
+  void operator()(const ExtraTelemetry& event) { sendTelemetry(due, event.round->telemetry); }
 
   void operator()(const TimeLimit&) {
     finishRun(state, RunOutcome::TimeLimitExceeded, state.world.timeLimit);

@@ -13,7 +13,7 @@ std::vector<MartianRef> buildRoundMartians(const RunSpec& run, const World& worl
 
 /// The Martians in order, then the obstacles in order, each with a new flag cell holding 0.
 std::vector<TrackedObject> buildTrackedObjects(const std::vector<MartianRef>& martians,
-                                               const std::vector<Obstacle>& obstacles);
+                                               const StaticObstacles& obstacles);
 
 /// Starts round roundCounter + 1 at `t0` (the NextRound's due time, not the clock).
 void startRound(ServerState& state, EventQueue& queue, SimTime t0);

@@ -239,7 +239,7 @@ TEST(DecodeMap, BuildsTheWorldFromTheTree) {
   EXPECT_EQ((MotionParams{11, 12, 13, 14, 15, 16, 17, 18}), world.martianParams);
   const std::vector<Obstacle> obstacles{homeBase, Crater{{3, {10, 10}}}, Boulder{{2, {-10, 10}}},
                                         Boulder{{4, {0, -30}}}};
-  EXPECT_EQ(obstacles, world.obstacles);
+  EXPECT_EQ(obstacles, world.obstacles.list());
   ASSERT_EQ(2u, world.runs.size());
   const Pose rover{0.0, 0.0, 170.0, {-50, 25}, headingVector(-190.0)};
   EXPECT_EQ(rover, world.runs[0].vehicle);

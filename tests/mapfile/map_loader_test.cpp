@@ -88,7 +88,7 @@ TEST_F(MapLoader, DecodesAFullMap) {
   EXPECT_EQ((MotionParams{8, 4, 6, 40, 90, 300, 0, 0}), world.martianParams);
   const std::vector<Obstacle> obstacles{homeBase, Crater{{5, {0, 0}}}, Crater{{6, {30, 30}}},
                                         Boulder{{2, {-20, 20}}}, Boulder{{3.25, {40, -5.5}}}};
-  EXPECT_EQ(obstacles, world.obstacles);
+  EXPECT_EQ(obstacles, world.obstacles.list());
 
   ASSERT_EQ(3u, world.runs.size());
   const Pose firstRover{0.0, 0.0, 180.0, {80, 80}, headingVector(180.0)};
@@ -111,7 +111,7 @@ TEST_F(MapLoader, IgnoresWhatFollowsTheTopLevelObject) {
   for (const std::string tail : {"{\"size\": 1}", "]]] /* unterminated", "\xff\xfe", "\"open"}) {
     const World world = loadMap(write(goodMap + tail));
     EXPECT_EQ(plain.runs, world.runs) << tail;
-    EXPECT_EQ(plain.obstacles, world.obstacles) << tail;
+    EXPECT_EQ(plain.obstacles.list(), world.obstacles.list()) << tail;
   }
 }
 

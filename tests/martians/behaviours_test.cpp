@@ -22,7 +22,7 @@ constexpr std::uint32_t max30 = (1u << 30) - 1;
 World worldWithRover(Vec2 rover, std::vector<Obstacle> obstacles = {}) {
   World world;
   world.martianParams = exampleMotion();
-  world.obstacles = std::move(obstacles);
+  world.obstacles = StaticObstacles(std::move(obstacles));
   world.vehiclePose = poseAt(rover.x, rover.y, 0, 0);
   return world;
 }
@@ -222,7 +222,7 @@ TEST(PursueStep, AvoidanceOutweighsAtFactorHundred) {
   world.vehiclePose.dirVec = {1, 0};
   Martian m = martianAt(poseAt(0, 0, 0, 10), 1.0, Behaviour::Pursue, world);
   EXPECT_EQ(decide(m, world), (ControlState{2, -1}));
-  world.obstacles.clear();
+  world.obstacles = StaticObstacles();
   EXPECT_EQ(decide(m, world), (ControlState{0, 1}));
 }
 

@@ -154,7 +154,7 @@ TEST(FindObstacleAhead, NearestEnteredCircleWithinReach) {
     pose.pos = c.pos;
     pose.dirVec = c.dir;
     pose.speed = c.speed;
-    EXPECT_EQ(findObstacleAhead(c.obstacles, pose), c.expected) << c.what;
+    EXPECT_EQ(findObstacleAhead(StaticObstacles(c.obstacles), pose), c.expected) << c.what;
   }
 }
 
@@ -217,7 +217,7 @@ TEST(SteerAroundObstacle, TooCloseGivesNaNAngle) {
 }
 
 TEST(SteerWithLookAhead, SearchesAlongTheTurnedCourse) {
-  const std::vector<Obstacle> ahead{Boulder{{1.0, {5, 0}}}};
+  const StaticObstacles ahead({Boulder{{1.0, {5, 0}}}});
   const Pose pose = poseAt(0, 0, 0, 5);
   // Turning away by 60°: the boulder on the current heading is ignored.
   EXPECT_EQ(steerWithLookAhead(pose, {1.0, {60.0, 1.0}}, avoidWeight, ahead, avoid, exampleMotion()),
@@ -227,7 +227,7 @@ TEST(SteerWithLookAhead, SearchesAlongTheTurnedCourse) {
             (ControlState{1, 1}));
   // A boulder off the current heading, on the turned course, is avoided: the
   // avoidance pair (72.54, -1) at weight 2 turns the coasting into braking.
-  const std::vector<Obstacle> left{Boulder{{1.0, {0, 5}}}};
+  const StaticObstacles left({Boulder{{1.0, {0, 5}}}});
   EXPECT_EQ(steerWithLookAhead(pose, {1.0, {90.0, 1.0}}, avoidWeight, left, avoid, exampleMotion()),
             (ControlState{2, -1}));
 }
@@ -236,10 +236,10 @@ TEST(SteerWithLookAhead, LookAheadHeadingWrapsAtTheSeam) {
   // Heading 170 turned by 20 looks along -170 (the direction of 190). A crater
   // there that the Martian nearly touches gives a NaN avoidance angle: turn 0.
   const double r = -170.0 * std::numbers::pi / 180.0;
-  const std::vector<Obstacle> there{Crater{{4.95, {5 * std::cos(r), 5 * std::sin(r)}}}};
+  const StaticObstacles there({Crater{{4.95, {5 * std::cos(r), 5 * std::sin(r)}}}});
   const Pose pose = poseAt(0, 0, 170, 5);
   const SteeringProposal main{1.0, {20.0, 1.0}};
-  EXPECT_EQ(steerWithLookAhead(pose, main, avoidWeight, {}, avoid, exampleMotion()),
+  EXPECT_EQ(steerWithLookAhead(pose, main, avoidWeight, StaticObstacles(), avoid, exampleMotion()),
             (ControlState{1, 1}));
   EXPECT_EQ(steerWithLookAhead(pose, main, avoidWeight, there, avoid, exampleMotion()),
             (ControlState{0, -1}));

@@ -14,7 +14,10 @@
 #include <sstream>
 #include <string>
 
-#include "geometry/obstacle_index.h"
+#include "geometry/box.h"
+#include "geometry/contact.h"
+#include "oracles/plain_walks.h"
+#include "platform/errors.h"
 #include "martians/martian_removal.h"
 #include "martians/steering.h"
 #include "physics/martian_obstacles.h"
@@ -36,8 +39,9 @@ class RandomWorld {
     offset_ = (seed / std::size(scales)) % 2 == 0 ? 0.0 : 3.0 * scale_ + 10.0;
     const int count = 1 + static_cast<int>(below(seed % 3 == 0 ? 400 : 60));
     world.halfSize = scale_;
-    world.obstacles.push_back(homeBase);
-    for (int i = 1; i < count; ++i) world.obstacles.push_back(obstacle());
+    obstacles.push_back(homeBase);
+    for (int i = 1; i < count; ++i) obstacles.push_back(obstacle());
+    world.obstacles = StaticObstacles(obstacles);
   }
 
   /// A position near the obstacles: on rims, at centres, just inside or outside, or odd.
@@ -112,6 +116,7 @@ class RandomWorld {
   }
   double unit() { return std::uniform_real_distribution<double>(0.0, 1.0)(random_); }
 
+  std::vector<Obstacle> obstacles;
   World world;
 
  private:
@@ -127,7 +132,7 @@ class RandomWorld {
     const double odd[] = {nan, inf, -inf, 1e150, -1e151, 1e300, 5e-324, -0.0};
     return {below(2) == 0 ? odd[below(std::size(odd))] : point().x, odd[below(std::size(odd))]};
   }
-  const Obstacle& pick() { return world.obstacles[below(world.obstacles.size())]; }
+  const Obstacle& pick() { return obstacles[below(obstacles.size())]; }
 
   // Copies, touching neighbours and overlapping ones come often; odd values now and then.
   Obstacle obstacle() {
@@ -170,12 +175,9 @@ constexpr int queriesPerWorld = 300;
 TEST(ObstacleQueries, MartianContactsMatchTheWalkInOrder) {
   for (std::uint32_t seed = 0; seed < worldCount; ++seed) {
     RandomWorld random(seed);
-    World plain = random.world;
-    World indexed = random.world;
-    indexed.obstacleIndex = std::make_shared<const ObstacleIndex>(indexed.obstacles);
     for (int q = 0; q < queriesPerWorld; ++q) {
       const Vec2 pos = random.position(martianRadius);
-      ASSERT_EQ(firstMartianContact(indexed, pos), firstMartianContact(plain, pos))
+      ASSERT_EQ(firstMartianContact(random.world, pos), plainMartianContact(random.obstacles, pos))
           << "seed " << seed << " at " << where(pos);
     }
   }
@@ -184,11 +186,10 @@ TEST(ObstacleQueries, MartianContactsMatchTheWalkInOrder) {
 TEST(ObstacleQueries, LookAheadMatchesTheWalkNearestThenEarliest) {
   for (std::uint32_t seed = 0; seed < worldCount; ++seed) {
     RandomWorld random(seed);
-    const ObstacleIndex index(random.world.obstacles);
     for (int q = 0; q < queriesPerWorld; ++q) {
       const Pose pose = random.lookAheadPose();
-      ASSERT_TRUE(sameCircle(findObstacleAhead(random.world.obstacles, pose, &index),
-                             findObstacleAhead(random.world.obstacles, pose)))
+      ASSERT_TRUE(sameCircle(findObstacleAhead(random.world.obstacles, pose),
+                             plainObstacleAhead(random.obstacles, pose)))
           << "seed " << seed << " from " << where(pose.pos) << " along " << where(pose.dirVec)
           << " speed " << pose.speed;
     }
@@ -214,9 +215,8 @@ TEST(ObstacleQueries, LookAheadAtTheEdgesOfRoundingFindsWhatTheWalkFinds) {
        Circle{0.5, {0.0, -1e6}}},
   };
   for (const Row& row : rows) {
-    const ObstacleIndex index(row.obstacles);
-    EXPECT_TRUE(sameCircle(findObstacleAhead(row.obstacles, row.pose), row.expected)) << row.what;
-    EXPECT_TRUE(sameCircle(findObstacleAhead(row.obstacles, row.pose, &index), row.expected))
+    EXPECT_TRUE(sameCircle(plainObstacleAhead(row.obstacles, row.pose), row.expected)) << row.what;
+    EXPECT_TRUE(sameCircle(findObstacleAhead(StaticObstacles(row.obstacles), row.pose), row.expected))
         << row.what;
   }
 }
@@ -225,13 +225,10 @@ TEST(ObstacleQueries, RoverHitsMatchTheVisibleListInOrder) {
   for (std::uint32_t seed = 0; seed < worldCount; ++seed) {
     RandomWorld random(seed);
     World& world = random.world;
-    world.obstacleIndex = std::make_shared<const ObstacleIndex>(world.obstacles);
     const int martians = static_cast<int>(random.below(5));
     for (int i = 0; i < martians; ++i) world.martians.push_back(makeMartian(i, {}));
     track(world);
     for (TrackedObject& entry : world.trackedObjects) *entry.visible = random.below(3) != 0 ? 1 : 0;
-    bindTrackedObstacles(world);
-    ASSERT_NE(world.trackedObstacles.firstCell, nullptr) << "seed " << seed;
     for (int q = 0; q < queriesPerWorld; ++q) {
       for (const MartianRef& m : world.martians) m->pose.pos = random.position(martianRadius);
       const Vec2 pos = random.position(roverRadius);
@@ -250,9 +247,7 @@ namespace {
 World crowdedCorner() {
   World world = worldWith({{3.0, {12.0, 10.0}}}, {{1.0, {10.5, 10.0}}, {1.0, {9.0, 10.0}}});
   world.martians = {makeMartian(0, poseAt(30.0, 30.0)), makeMartian(1, poseAt(10.0, 10.8))};
-  world.obstacleIndex = std::make_shared<const ObstacleIndex>(world.obstacles);
   track(world);
-  bindTrackedObstacles(world);
   return world;
 }
 
@@ -260,34 +255,35 @@ TEST(ObstacleQueries, RoverHitsFollowTheTrackedListBetweenMessages) {
   struct Row {
     const char* what;
     void (*change)(World&);
-    bool staysBound;
+    bool outOfLayout;  // no longer the Martians followed by exactly the world's obstacles
   };
   const Row rows[] = {
-      {"unchanged", [](World&) {}, true},
+      {"unchanged", [](World&) {}, false},
       {"the touching Martian leaves play",
-       [](World& w) { w.trackedObjects = removeMartian(w.trackedObjects, *w.martians[1]); }, true},
+       [](World& w) { w.trackedObjects = removeMartian(w.trackedObjects, *w.martians[1]); }, false},
       {"the Martian's and the crater's flags cleared after the message",
-       [](World& w) { *w.trackedObjects[1].visible = *w.trackedObjects[3].visible = 0; }, true},
-      {"a new list of the same objects", [](World& w) { track(w); }, true},
-      {"a list without the craters",
-       [](World& w) { w.trackedObjects.erase(w.trackedObjects.begin() + 3); }, false},
+       [](World& w) { *w.trackedObjects[1].visible = *w.trackedObjects[3].visible = 0; }, false},
+      {"a new list of the same objects", [](World& w) { track(w); }, false},
       {"a list holding another boulder",
        [](World& w) { w.trackedObjects.back().object = Boulder{{2.0, {10.0, 11.0}}}; }, false},
+      {"a list without the craters",
+       [](World& w) { w.trackedObjects.erase(w.trackedObjects.begin() + 3); }, true},
       {"a Martian after the obstacles",
        [](World& w) {
          std::vector<TrackedObject>& list = w.trackedObjects;
          std::rotate(list.begin(), list.begin() + 1, list.end());
        },
-       false},
+       true},
   };
   for (const Row& row : rows) {
     World world = crowdedCorner();
     row.change(world);
+    if (row.outOfLayout) {
+      EXPECT_THROW(firstRoverHit(world, {10.0, 10.0}), Error) << row.what;
+      continue;
+    }
     const WorldObject* plain =
         testRoverHits(10.0, 10.0, collectVisibleObjects(world.trackedObjects));
-    EXPECT_EQ(firstRoverHit(world, {10.0, 10.0}), plain) << row.what;
-    bindTrackedObstacles(world);  // the next message
-    EXPECT_EQ(world.trackedObstacles.firstCell != nullptr, row.staysBound) << row.what;
     EXPECT_EQ(firstRoverHit(world, {10.0, 10.0}), plain) << row.what;
   }
 }
@@ -335,7 +331,7 @@ TEST(ObstacleQueries, QueryBoxesHoldEveryContactTheExactTestsAccept) {
     const double look = radius + martianRadius;
     pose.pos = {centre.x - 3.0 - 5.0 * unit(random), centre.y + look * (1.0 + 1e-16 * ulps(random))};
     pose.dirVec = {1.0, 0.0};
-    if (!findObstacleAhead({Boulder{{radius, centre}}}, pose)) continue;
+    if (!plainObstacleAhead({Boulder{{radius, centre}}}, pose)) continue;
     ++accepted;
     const Vec2 end{pose.pos.x + lookAheadTime * pose.speed, pose.pos.y};
     ASSERT_TRUE(overlap(segmentQueryBox(pose.pos, end, martianRadius), obstacle))

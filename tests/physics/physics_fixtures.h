@@ -1,6 +1,8 @@
 #pragma once
 // Small worlds and poses for the physics tests.
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "mapfile/world.h"
 #include "martians/martian.h"
@@ -34,10 +36,18 @@ inline World worldWith(std::vector<Circle> craters, std::vector<Circle> boulders
   world.halfSize = 50.0;
   world.vehicleParams = exampleParams();
   world.martianParams = exampleParams();
-  world.obstacles.push_back(homeBase);
-  for (const Circle& c : craters) world.obstacles.push_back(Crater{c});
-  for (const Circle& b : boulders) world.obstacles.push_back(Boulder{b});
+  std::vector<Obstacle> obstacles{homeBase};
+  for (const Circle& c : craters) obstacles.push_back(Crater{c});
+  for (const Circle& b : boulders) obstacles.push_back(Boulder{b});
+  world.obstacles = StaticObstacles(std::move(obstacles));
   return world;
+}
+
+/// The world with `more` obstacles after its own.
+inline void addObstacles(World& world, const std::vector<Obstacle>& more) {
+  std::vector<Obstacle> obstacles = world.obstacles.list();
+  obstacles.insert(obstacles.end(), more.begin(), more.end());
+  world.obstacles = StaticObstacles(std::move(obstacles));
 }
 
 /// The round's tracked list: the Martians first, then the obstacles, all with `visible`.

@@ -180,8 +180,7 @@ TEST_F(VehicleStepTest, MovesTheBodiesFirst) {
 TEST_F(VehicleStepTest, AbsurdParametersNeverCrash) {
   world.vehicleParams = MotionParams{0.0, 1.0, -1.0, nan, -INFINITY, INFINITY, 0.0, 0.0};
   world.martianParams = world.vehicleParams;
-  world.obstacles.push_back(Crater{{-3.0, {-30, -30}}});
-  world.obstacles.push_back(Boulder{{nan, {0, 0}}});
+  addObstacles(world, {Crater{{-3.0, {-30, -30}}}, Boulder{{nan, {0, 0}}}});
   addMartian(0, 25, 25);
   world.martians[0]->control = {-2, -1};
   world.control = {2, 1};

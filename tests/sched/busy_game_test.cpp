@@ -1,6 +1,6 @@
 // A busy generated map played on the fake clock with commands at fixed simulated times:
-// the client's whole byte stream and the results are the same with the obstacle index
-// and with the plain walks. Each game runs in a child process, with its own freshly
+// the client's whole byte stream and the results are the same with the obstacle grid
+// and with every query testing every obstacle in list order. Each game runs in a child process, with its own freshly
 // seeded random source, so neither sees what the other left behind.
 #include <fcntl.h>
 #include <sys/socket.h>
@@ -110,7 +110,10 @@ std::string drain(int fd) {
                     .sendBuffer = SendBuffer(fds[0]),
                     .commandReader = CommandReader(fds[0]),
                     .randomSource = &randomSource};
-  if (!withIndex) state.world.obstacleIndex = nullptr;
+  if (!withIndex) {
+    state.world.obstacles =
+        StaticObstacles(state.world.obstacles.list(), StaticObstacles::Lookup::everyObstacle);
+  }
   EventQueue queue;
   FakeClock clock;
   std::string stream;
@@ -123,8 +126,8 @@ std::string drain(int fd) {
     runDueEvents(state, queue, clock);
     stream += drain(fds[1]);
   }
-  // The index took part: the last telemetry found the obstacles in the tracked list.
-  if (withIndex && state.world.trackedObstacles.firstCell == nullptr) _exit(5);
+  // The grid took part: it holds every obstacle of this map.
+  if (withIndex && state.world.obstacles.index().alwaysTestedCount() != 0) _exit(5);
   for (const RunResult& result : state.results) {
     stream += "\nresult " + std::to_string(static_cast<int>(result.outcome)) + " " +
               std::to_string(result.score);

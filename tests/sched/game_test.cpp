@@ -24,7 +24,7 @@ World stillWorld(SimTime timeLimit) {
   world.timeLimit = timeLimit;
   world.vehicleParams = {10.0, 2.0, 5.0, 30.0, 60.0, 100.0, 20.0, 5.0};
   world.martianParams = {5.0, 1.0, 2.0, 30.0, 90.0, 100.0, 10.0, 10.0};
-  world.obstacles = {homeBase};
+  world.obstacles = StaticObstacles({homeBase});
   RunSpec run;
   run.vehicle.pos = {30.0, 0.0};
   run.vehicle.heading = 180.0;

@@ -19,7 +19,7 @@ TEST(RoundStart, TrackedObjectsAreMartiansThenObstaclesWithClearFlags) {
   Crater p{{1.0, {10.0, 0.0}}};
   Crater q{{2.0, {20.0, 0.0}}};
   Boulder r{{3.0, {0.0, 10.0}}};
-  world.obstacles = {homeBase, p, q, r};
+  world.obstacles = StaticObstacles({homeBase, p, q, r});
   RunSpec run;
   for (int i = 0; i < 2; ++i) {
     MartianSpec martianSpec{1.5, i, "wander", Pose{}};

@@ -17,7 +17,7 @@ inline World smallWorld(double halfSize = 30.0, int runCount = 1) {
   world.timeLimit = 60'000'000'000;
   world.vehicleParams = {10.0, 2.0, 5.0, 30.0, 60.0, 100.0, 6.0, 2.0};
   world.martianParams = {5.0, 1.0, 2.0, 30.0, 90.0, 100.0, 10.0, 10.0};
-  world.obstacles = {homeBase, Crater{{3.0, {-15.0, 10.0}}}, Boulder{{2.0, {10.0, -10.0}}}};
+  world.obstacles = StaticObstacles({homeBase, Crater{{3.0, {-15.0, 10.0}}}, Boulder{{2.0, {10.0, -10.0}}}});
   RunSpec run;
   run.vehicle.pos = {20.0, 20.0};
   run.vehicle.dirVec = {1.0, 0.0};
