@@ -85,20 +85,6 @@ bool inViewEllipse(const Circle& circle, Vec2 centre, double headingRad,
   return gap < limit;
 }
 
-void hideOccludedObjectsPairwise(const std::vector<TrackedObject*>& visibleObjects,
-                                 const std::vector<Occluder>& occluders, const Pose& rover) {
-  if (occluders.empty()) return;
-  const Vec2 eye = rover.pos;
-  for (TrackedObject* candidate : visibleObjects) {
-    const Sight sight = sightOf(*candidate, eye);
-    for (const Occluder& occluder : occluders) {
-      if (!hides(occluder, eye, sight)) continue;
-      *candidate->visible = 0;
-      break;
-    }
-  }
-}
-
 void hideOccludedObjects(const std::vector<TrackedObject*>& visibleObjects,
                          const std::vector<Occluder>& occluders, const Pose& rover) {
   if (visibleObjects.empty() || occluders.empty()) return;

@@ -33,10 +33,5 @@ struct Occluder {
 void hideOccludedObjects(const std::vector<TrackedObject*>& visibleObjects,
                          const std::vector<Occluder>& occluders, const Pose& rover);
 
-/// The same pass testing every candidate against every occluder: the reference that
-/// `hideOccludedObjects` matches flag for flag.
-void hideOccludedObjectsPairwise(const std::vector<TrackedObject*>& visibleObjects,
-                                 const std::vector<Occluder>& occluders, const Pose& rover);
-
 /// Rewrites every tracked object's visible flag: the ellipse pass, then occlusion.
 void updateVisibility(World& world, const ViewEllipse& ellipse);

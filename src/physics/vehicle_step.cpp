@@ -66,22 +66,6 @@ PhysicsContext makePhysicsContext(const World& world) {
   };
 }
 
-std::vector<const WorldObject*> collectVisibleObjects(const std::vector<TrackedObject>& tracked) {
-  std::vector<const WorldObject*> visible;
-  for (const TrackedObject& entry : tracked) {
-    if (flagged(entry)) visible.push_back(&entry.object);
-  }
-  return visible;
-}
-
-const WorldObject* testRoverHits(double x, double y,
-                                 const std::vector<const WorldObject*>& visible) {
-  for (const WorldObject* object : visible) {
-    if (roverHits(*object, Vec2{x, y})) return object;
-  }
-  return nullptr;
-}
-
 StepOutcome vehicleStep(World& world, const PhysicsContext& physics) {
   moveBodies(world, physics.roverBody, physics.martianBody, physics.dt);
   handleMartianObstacles(world, physics.martianWall);

@@ -38,13 +38,6 @@ StepOutcome vehicleStep(World& world, const PhysicsContext& physics);
 /// One step with a context made from `world` (same values as the round's).
 StepOutcome vehicleStep(World& world);
 
-/// The objects whose visible flag the last telemetry set, in tracked-list order. The
-/// pointers are into `tracked` and last as long as it does.
-std::vector<const WorldObject*> collectVisibleObjects(const std::vector<TrackedObject>& tracked);
-
-/// The first object of `visible` that the rover centred at (x, y) hits, or nullptr.
-const WorldObject* testRoverHits(double x, double y, const std::vector<const WorldObject*>& visible);
-
 /// The rover falls into a crater or reaches home once its centre is inside; it meets a
 /// boulder or a Martian once they touch.
 bool roverHits(const WorldObject& object, Vec2 pos);

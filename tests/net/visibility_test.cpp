@@ -16,6 +16,7 @@
 
 #include "martians/martian.h"
 #include "net/visibility.h"
+#include "oracles/plain_walks.h"
 #include "platform/constants.h"
 
 namespace {

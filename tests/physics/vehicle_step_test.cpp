@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include "oracles/plain_walks.h"
 #include "physics_fixtures.h"
 
 namespace {
@@ -45,8 +46,7 @@ TEST(TestRoverHits, ThresholdsOfEachKind) {
       {"NaN rover against a boulder", &boulder, nan, nan, false},
   };
   for (const Row& row : rows) {
-    const WorldObject* hit = testRoverHits(row.x, row.y, {row.object});
-    EXPECT_EQ(hit != nullptr, row.hit) << row.what;
+    EXPECT_EQ(roverHits(*row.object, {row.x, row.y}), row.hit) << row.what;
   }
 }
 
