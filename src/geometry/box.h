@@ -12,8 +12,9 @@ struct Box {
   double maxY = 0.0;
 };
 
-/// The box outside which no exact test of a body of `radius` (never negative) centred at
-/// `centre` can hold against an indexed obstacle, the obstacle's own radius included.
+/// The box of a body of `radius` (never negative) centred at `centre`, widened by the
+/// index's slack. It holds the body only: an obstacle's own radius is in the box the grid
+/// files it under (this box of its circle), and an exact test can hold only where they meet.
 Box discQueryBox(Vec2 centre, double radius);
 
 /// The same for every point of the segment from `from` to `to` (both finite).

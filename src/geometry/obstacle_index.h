@@ -1,7 +1,8 @@
 #pragma once
 // A uniform grid over the static obstacles, built once per map. It answers which
 // obstacles a disc or a segment may meet; the callers' exact tests decide, and the
-// callers break ties by list order as their plain loops do.
+// callers break ties by list order as their plain loops do. Each obstacle is filed under
+// the box of its circle, its radius included; a query box holds only the querying body.
 #include <cstdint>
 #include <vector>
 
@@ -18,9 +19,9 @@ class ObstacleIndex {
   /// The number of obstacles it was built from.
   std::size_t size() const { return count_; }
 
-  /// Calls visit(i) for every obstacle i whose circle may reach into `query`, some more
-  /// than once, in no particular order. Obstacles with a non-finite or enormous extent
-  /// are visited by every query.
+  /// Calls visit(i) for every obstacle i whose box may meet `query`, some more than once,
+  /// in no particular order. Obstacles with a non-finite or enormous extent are visited
+  /// by every query.
   template <typename Visit>
   void forEachNear(const Box& query, Visit visit) const {
     for (std::uint32_t i : alwaysTested_) visit(i);

@@ -25,8 +25,8 @@ class StaticObstacles {
   std::vector<Obstacle>::const_iterator end() const { return list_.end(); }
   const ObstacleIndex& index() const { return index_; }
 
-  /// Calls visit(i) for every obstacle i whose circle may reach into `query`, some more
-  /// than once, in no particular order.
+  /// Calls visit(i) for every obstacle i whose box may meet `query`, some more than once,
+  /// in no particular order.
   template <typename Visit>
   void forEachNear(const Box& query, Visit visit) const {
     index_.forEachNear(query, visit);

@@ -19,6 +19,13 @@ std::vector<Obstacle> lattice(int side, double spacing, double radius) {
   return obstacles;
 }
 
+// Points spaced along the line y = 3: a grid one cell high.
+std::vector<Obstacle> onALine(int count, double spacing) {
+  std::vector<Obstacle> obstacles;
+  for (int i = 0; i < count; ++i) obstacles.push_back(Boulder{{0.0, {spacing * i, 3.0}}});
+  return obstacles;
+}
+
 std::set<std::uint32_t> near(const ObstacleIndex& index, const Box& query) {
   std::set<std::uint32_t> found;
   index.forEachNear(query, [&](std::uint32_t i) { found.insert(i); });
@@ -74,7 +81,7 @@ TEST(ObstacleIndex, DegenerateLayoutsStillFindEveryObstacle) {
   const Row rows[] = {
       {"nothing", {}},
       {"all at one point", std::vector<Obstacle>(50, Boulder{{0.0, {7.0, 7.0}}})},
-      {"on one line", lattice(1, 0.0, 0.5)},
+      {"on one line", onALine(50, 10.0)},
       {"tiny radii far apart", lattice(20, 1e6, 1e-300)},
   };
   for (const Row& row : rows) {
