@@ -24,6 +24,18 @@ double entryDistance(const Circle& circle, const Pose& pose, double reach) {
   return t;
 }
 
+// The box every entry of the ray within `reach` lies in.
+Box lookAheadQuery(const Pose& pose, double reach) {
+  // From a position that is not finite every crossing of an indexed circle is NaN, so
+  // the query needs only what every query visits (and a grid edge at worst).
+  if (!std::isfinite(pose.pos.x) || !std::isfinite(pose.pos.y)) {
+    return discQueryBox(pose.pos, martianRadius);
+  }
+  const std::optional<Box> ray = rayQueryBox(pose.pos, pose.dirVec, reach, martianRadius);
+  // Where no box bounds the rounding every obstacle is tested.
+  return ray ? *ray : everywhere;
+}
+
 }  // namespace
 
 double proximityWeight(double k, double x) {
@@ -98,25 +110,16 @@ std::optional<Circle> findObstacleAhead(const StaticObstacles& obstacles, const 
   if (reach < 0.0) return std::nullopt;  // every entry lies beyond a negative reach
   std::size_t bestIndex = obstacles.size();
   double bestDistance = 0.0;
-  const auto consider = [&](std::uint32_t i) {
+  obstacles.forEachNear(lookAheadQuery(pose, reach), [&](std::uint32_t i) {
     const double t = entryDistance(lookAheadCircle(obstacles[i]), pose, reach);
     if (std::isnan(t)) return;
-    // The nearest entry; of equal ones the earlier obstacle, as the walk in order keeps.
+    // The nearest entry; of equal ones the earlier obstacle, as the walk in order keeps,
+    // whatever order the obstacles come in.
     const bool earlierTie = bestDistance == t && i < bestIndex;
     if (bestIndex != obstacles.size() && !(bestDistance > t) && !earlierTie) return;
     bestIndex = i;
     bestDistance = t;
-  };
-  if (!std::isfinite(pose.pos.x) || !std::isfinite(pose.pos.y)) {
-    // From a position that is not finite every crossing of an indexed circle is NaN, so
-    // the query needs only what every query visits (and a grid edge at worst).
-    obstacles.forEachNear(discQueryBox(pose.pos, martianRadius), consider);
-  } else if (const std::optional<Box> ray = rayQueryBox(pose.pos, pose.dirVec, reach, martianRadius)) {
-    obstacles.forEachNear(*ray, consider);
-  } else {
-    // No box bounds the rounding of this ray: every obstacle is tested, in list order.
-    for (std::size_t i = 0; i < obstacles.size(); ++i) consider(static_cast<std::uint32_t>(i));
-  }
+  });
   if (bestIndex == obstacles.size()) return std::nullopt;
   return lookAheadCircle(obstacles[bestIndex]);
 }
