@@ -113,7 +113,9 @@ ObstacleIndex ObstacleIndex::withoutGrid(std::size_t count) {
   if (count > std::numeric_limits<std::uint32_t>::max()) raise(ErrorKind::Overflow);
   ObstacleIndex index;
   index.count_ = count;
-  for (std::size_t i = 0; i < count; ++i) index.alwaysTested_.push_back(static_cast<std::uint32_t>(i));
+  for (std::size_t i = 0; i < count; ++i) {
+    index.alwaysTested_.push_back(static_cast<std::uint32_t>(i));
+  }
   index.cellStart_.assign(1, 0);
   return index;
 }

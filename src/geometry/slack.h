@@ -21,7 +21,9 @@ inline constexpr double rayDirectionMin = 1e-200;
 inline constexpr double rayDirectionMax = 4.0;
 
 /// How far from its centre an obstacle of `radius` (never negative) may be met.
-inline double indexReach(double radius) { return radius * (1.0 + indexReachSlack) + indexUnderflowSlack; }
+inline double indexReach(double radius) {
+  return radius * (1.0 + indexReachSlack) + indexUnderflowSlack;
+}
 
 // The occlusion filter. A boulder hides a candidate only where the line of sight enters
 // it less than the candidate's radius rO from the rover, so in exact arithmetic only a

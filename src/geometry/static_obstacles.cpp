@@ -4,4 +4,5 @@
 
 StaticObstacles::StaticObstacles(std::vector<Obstacle> list, Lookup lookup)
     : list_(std::move(list)),
-      index_(lookup == Lookup::grid ? ObstacleIndex(list_) : ObstacleIndex::withoutGrid(list_.size())) {}
+      index_(lookup == Lookup::grid ? ObstacleIndex(list_)
+                                    : ObstacleIndex::withoutGrid(list_.size())) {}

@@ -11,6 +11,8 @@
 
 namespace {
 
+constexpr double infinity = std::numeric_limits<double>::infinity();
+
 // Bounded by the candidate's radius, not its distance: that is the rule the client knows.
 bool hiddenBy(const Occluder& occluder, Vec2 rover, Vec2 sight, double candidateRadius) {
   return rayEntry(rover, sight, occluder.circle) < candidateRadius;
@@ -27,7 +29,8 @@ struct Sight {
 // entry hides nothing.
 Sight sightOf(TrackedObject& candidate, Vec2 eye) {
   const Circle circle = objectCircle(candidate.object);
-  const Normalised sight = normaliseUnlessShort(Vec2{circle.centre.x - eye.x, circle.centre.y - eye.y});
+  const Normalised sight =
+      normaliseUnlessShort(Vec2{circle.centre.x - eye.x, circle.centre.y - eye.y});
   return Sight{&candidate, sight.vector, circle.radius, occlusionReach(circle.radius, sight.unit)};
 }
 
@@ -104,7 +107,7 @@ void hideOccludedObjects(const std::vector<TrackedObject*>& visibleObjects,
   std::vector<const Occluder*> unbounded;
   for (const Occluder& occluder : occluders) {
     const double key = occlusionKey(occluder.circle, eye);
-    if (std::isnan(key) || key == std::numeric_limits<double>::infinity()) {  // no bound on where it may be entered
+    if (std::isnan(key) || key == infinity) {  // no bound on where it may be entered
       unbounded.push_back(&occluder);
     } else if (key <= widestReach) {
       near.push_back(NearOccluder{key, &occluder});

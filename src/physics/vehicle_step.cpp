@@ -43,7 +43,9 @@ const WorldObject* firstRoverHit(const World& world, Vec2 pos) {
   // The Martians in play head the list, then come the world's obstacles in their order
   // (buildTrackedObjects), so obstacle i is entry first + i.
   std::size_t first = 0;
-  while (first < tracked.size() && std::holds_alternative<MartianObject>(tracked[first].object)) ++first;
+  while (first < tracked.size() && std::holds_alternative<MartianObject>(tracked[first].object)) {
+    ++first;
+  }
   if (tracked.size() - first != obstacles.size()) raise(ErrorKind::Subscript);
   // The Martians move, so they are tested one by one.
   for (std::size_t i = 0; i < first; ++i) {

@@ -44,8 +44,8 @@ std::vector<TrackedObject> buildTrackedObjects(const std::vector<MartianRef>& ma
                                                const StaticObstacles& obstacles) {
   // The Martians first, then exactly the world's obstacles in their order: only Martians
   // ever leave the list, so the rover's hit tests find obstacle i right after the Martians
-  // still in play. One block holds every flag of the round; each object's cell is its own element,
-  // sharing the block's lifetime with whoever still holds a cell (the viewer's scene).
+  // still in play. One block holds every flag of the round; each object's cell is its own
+  // element, sharing the block's lifetime with whoever still holds a cell (the viewer's scene).
   const std::size_t count = martians.size() + obstacles.size();
   const std::shared_ptr<int[]> flags = std::make_shared<int[]>(count, 0);
   const auto cell = [&flags](std::size_t i) { return std::shared_ptr<int>(flags, &flags[i]); };

@@ -50,7 +50,8 @@ void hideOccludedObjectsPairwise(const std::vector<TrackedObject*>& visibleObjec
   const Vec2 eye = rover.pos;
   for (TrackedObject* candidate : visibleObjects) {
     const Circle circle = objectCircle(candidate->object);
-    const Vec2 sight = normaliseUnlessShort(Vec2{circle.centre.x - eye.x, circle.centre.y - eye.y}).vector;
+    const Vec2 sight =
+        normaliseUnlessShort(Vec2{circle.centre.x - eye.x, circle.centre.y - eye.y}).vector;
     for (const Occluder& occluder : occluders) {
       if (occluder.cell == candidate->visible.get()) continue;
       if (!(rayEntry(eye, sight, occluder.circle) < circle.radius)) continue;

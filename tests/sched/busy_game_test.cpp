@@ -1,7 +1,8 @@
 // A busy generated map played on the fake clock with commands at fixed simulated times:
 // the client's whole byte stream and the results are the same with the obstacle grid
-// and with every query testing every obstacle in list order. Each game runs in a child process, with its own freshly
-// seeded random source, so neither sees what the other left behind.
+// and with every query testing every obstacle in list order. Each game runs in a child
+// process, with its own freshly seeded random source, so neither sees what the other left
+// behind.
 #include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
