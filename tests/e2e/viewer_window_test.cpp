@@ -189,7 +189,7 @@ class ViewerWindowTest : public testing::Test {
     port_ = freePort();
     server_.emplace(std::vector<std::string>{"-v", "-p", std::to_string(port_), "map.json"},
                     dir_.path());
-    ASSERT_TRUE(server_->waitForStdout("waiting for client connection on port "));
+    ASSERT_TRUE(server_->waitForStdout(waitingLine(port_)));
     client_.emplace(port_);
     ASSERT_TRUE(client_->connected());
     ASSERT_THAT(client_->readUntil(";"), testing::StartsWith("I "));
@@ -334,7 +334,7 @@ TEST_F(ViewerWindowTest, WindowShowsTheRoundAndQEndsTheProcessWithZero) {
   EXPECT_TRUE(client_->sawEof());
   const ServerResult result = server_->wait();
   EXPECT_EQ(result.status, 0);
-  EXPECT_EQ(result.out, "waiting for client connection on port " + std::to_string(port_) + "\n");
+  EXPECT_EQ(result.out, waitingLine(port_));
 }
 
 TEST_F(ViewerWindowTest, StatusTextChangesAfterTheRunAndTheWindowCloseEndsLikeQ) {
