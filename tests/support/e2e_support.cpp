@@ -248,8 +248,17 @@ std::string TestClient::readToEof(std::chrono::milliseconds timeout) {
   return bytes;
 }
 
-Game::Game(const std::string& map, int receiveBuffer)
+namespace {
+
+std::vector<std::string> gameArgs(std::vector<std::string> flags, int port) {
+  flags.insert(flags.end(), {"-p", std::to_string(port), "map.json"});
+  return flags;
+}
+
+}  // namespace
+
+Game::Game(const std::string& map, int receiveBuffer, const std::vector<std::string>& flags)
     : port(freePort()),
       mapPath(dir.writeFile("map.json", map)),
-      server({"-p", std::to_string(port), mapPath}),
+      server(gameArgs(flags, port), dir.path()),
       client(port, 20s, receiveBuffer) {}

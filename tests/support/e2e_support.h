@@ -138,10 +138,12 @@ class TestClient {
   std::string pending_;
 };
 
-/// One game: the server on its own port with a map of its own, and a client connected to
-/// it (`receiveBuffer` as for TestClient).
+/// One game: the server on its own port, run in a directory of its own on "map.json"
+/// there, with `flags` (such as "-v") before its port, and a client connected to it
+/// (`receiveBuffer` as for TestClient).
 struct Game {
-  explicit Game(const std::string& map, int receiveBuffer = 0);
+  explicit Game(const std::string& map, int receiveBuffer = 0,
+                const std::vector<std::string>& flags = {});
   /// The next message, up to and including its ";".
   std::string next() { return client.readUntil(";"); }
 
