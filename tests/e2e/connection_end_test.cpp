@@ -140,8 +140,9 @@ TEST(ConnectionEnd, SlowReaderThatKeepsSendingGetsEverythingThenAnEndOfStream) {
 }
 
 TEST(ConnectionEnd, ReaderOnASlowLinkGetsTheWholeGameHoweverLongItsReadingLasts) {
-  // About 5 KB/s against 20 messages of about 10 KB: the game is over within 3 s, and the
-  // reading of what is left lasts about 40 s, longer than any fixed bound of 30 s.
+  // 256 bytes every 50 ms against 20 messages of about 10 KB: the game is over within 3 s
+  // of the connection, and the reading of what is left lasts about 38 s, longer than any
+  // fixed bound of 30 s on the closing wait.
   Game game(mapText(1900, manyCraters()), 4096);
   ASSERT_TRUE(game.client.connected());
   const SlowRead read =
@@ -165,7 +166,8 @@ TEST(ConnectionEnd, ClientThatNeverClosesDoesNotKeepTheProcess) {
   EXPECT_EQ(headings(messages(game.client.readToEof())), telemetryTo(100, "E 100 200 ;"));
   EXPECT_EQ(game.client.readError(), 0);
   ASSERT_TRUE(game.client.send("a;l;"));  // read and dropped by the closing wait
-  // The wait gives up after 2 s without a byte either way; the bound here is generous.
+  // Everything delivered and the client quiet: the wait gives up after 2 s; the bound
+  // here is generous.
   const ServerResult result = game.server.wait(15s);
   EXPECT_FALSE(result.timedOut);
   EXPECT_EQ(result.status, 0);
