@@ -13,10 +13,9 @@
 #include "platform/constants.h"
 #include "platform/errors.h"
 #include "../support/fake_clock.h"
+#include "../support/millis.h"
 
 namespace {
-
-constexpr SimTime ms = 1'000'000;
 
 World stillWorld(SimTime timeLimit) {
   World world;
