@@ -185,7 +185,7 @@ std::vector<std::uint64_t> anyBits(int rounds) {
     patterns.push_back((random() & sign) | (exponent << 52) | (random() & fractionMask));
     // Dense where the path runs: exponents from the subnormals to 2^53.
     const std::uint64_t inRange = random() % 1077;
-    patterns.push_back((random() & sign) | (inRange << 52) | (random() >> (12 + random() % 53)));
+    patterns.push_back((random() & sign) | (inRange << 52) | (random() >> (12 + random() % 52)));
     patterns.push_back((random() & sign) | 0x7FF0'0000'0000'0000 | (random() & fractionMask));
   }
   for (const double value : hardDoubles(rounds / 10)) {
