@@ -177,13 +177,13 @@ std::vector<std::uint64_t> anyBits(int rounds) {
       0, sign, 0x7FF0'0000'0000'0000, sign | 0x7FF0'0000'0000'0000,  // ±0, ±inf
       0x7FF8'0000'0000'0000, 0x7FF0'0000'0000'0001, 0xFFF8'0000'0000'0001, 0x7FFF'FFFF'FFFF'FFFF,
       1, fractionMask, sign | 1, sign | fractionMask,  // subnormal ends
-      std::bit_cast<std::uint64_t>(0x1p53), std::bit_cast<std::uint64_t>(std::nextafter(0x1p53, 0.0)),
-      std::bit_cast<std::uint64_t>(-0x1p53), std::bit_cast<std::uint64_t>(0x1p52)};
+      0x4340'0000'0000'0000, 0x433F'FFFF'FFFF'FFFF, 0xC340'0000'0000'0000,  // 2^53, below it, -2^53
+      0x4330'0000'0000'0000};  // 2^52, where the shift is 0
   for (int i = 0; i < rounds; ++i) {
     patterns.push_back(random());
     const std::uint64_t exponent = random() % 2048;
     patterns.push_back((random() & sign) | (exponent << 52) | (random() & fractionMask));
-    // Dense where the path runs: exponents from the subnormals to 2^53.
+    // Dense where the path runs: exponents from the subnormals to just past 2^53.
     const std::uint64_t inRange = random() % 1077;
     patterns.push_back((random() & sign) | (inRange << 52) | (random() >> (12 + random() % 52)));
     patterns.push_back((random() & sign) | 0x7FF0'0000'0000'0000 | (random() & fractionMask));
@@ -215,7 +215,7 @@ TEST(NumberText, ExactPathEqualsThePlainConversionForAnyBits) {
   }
   EXPECT_GT(taken, patterns.size());  // most patterns run the path at each of 0–3 decimals
   char out[exactFixedRoom];
-  for (const int digits : {std::numeric_limits<int>::min(), 4, 64, std::numeric_limits<int>::max()}) {
+  for (const int digits : {std::numeric_limits<int>::min(), -64, 64, std::numeric_limits<int>::max()}) {
     EXPECT_EQ(exactFixedText(1.5, digits, out), 0u) << digits;
   }
 }
