@@ -40,9 +40,10 @@ class JsonInt {
 /// One value: an object, an array, a real, an integer, or the one value that true,
 /// false, null and strings in value position all are.
 class JsonValue {
- public:
+ private:
   enum class Kind : std::uint8_t { Other, Object, Array, Real, Int, BigInt };
 
+ public:
   JsonValue() = default;
   static JsonValue real(double value) {
     JsonValue result;
@@ -57,7 +58,6 @@ class JsonValue {
     return result;
   }
 
-  Kind kind() const { return kind_; }
   std::optional<JsonObject> object() const;
   std::optional<JsonArray> array() const;
   std::optional<double> real() const {

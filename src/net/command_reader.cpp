@@ -42,36 +42,44 @@ ssize_t receiveWithoutWaiting(int socket, char* chunk) {
   }
 }
 
-// `receivesLeft` null: no limit.
-std::string readCommandWithin(CommandReader& reader, int* receivesLeft) {
-  CommandScanner& scanner = reader.scanner();
+}  // namespace
+
+std::optional<std::string> CommandReader::heldCommand() {
+  CommandScanner::Result result = scanner_.next();
+  if (result.status == CommandScanner::Status::TooLong) {
+    raiseFailure("bogus command exceeds max length");
+  }
+  if (result.status == CommandScanner::Status::NeedMore) return std::nullopt;
+  return std::move(result.command);
+}
+
+std::size_t CommandReader::receive() {
+  char chunk[receiveChunkSize];
+  ssize_t received = 0;
+  try {
+    received = receiveWithoutWaiting(socket_, chunk);
+  } catch (const SysErr& error) {
+    reportSocketError(error);
+  }
+  if (received == 0) raiseFailure("EOF on socket");
+  if (received < 0) return 0;
+  scanner_.append({chunk, static_cast<std::size_t>(received)});
+  return static_cast<std::size_t>(received);
+}
+
+std::string readCommand(CommandReader& reader) {
   for (;;) {
-    CommandScanner::Result result = scanner.next();
-    if (result.status == CommandScanner::Status::Command) return std::move(result.command);
-    if (result.status == CommandScanner::Status::TooLong) {
-      raiseFailure("bogus command exceeds max length");
-    }
-    if (receivesLeft != nullptr) {
-      if (*receivesLeft <= 0) return {};
-      --*receivesLeft;
-    }
-    char chunk[receiveChunkSize];
-    ssize_t received = 0;
-    try {
-      received = receiveWithoutWaiting(reader.socket(), chunk);
-    } catch (const SysErr& error) {
-      reportSocketError(error);
-    }
-    if (received == 0) raiseFailure("EOF on socket");
-    if (received < 0) return {};
-    scanner.append({chunk, static_cast<std::size_t>(received)});
+    if (std::optional<std::string> command = reader.heldCommand()) return std::move(*command);
+    if (reader.receive() == 0) return {};
   }
 }
 
-}  // namespace
-
-std::string readCommand(CommandReader& reader) { return readCommandWithin(reader, nullptr); }
-
-std::string readCommand(CommandReader& reader, int& receivesLeft) {
-  return readCommandWithin(reader, &receivesLeft);
+std::string PollReading::next() {
+  for (;;) {
+    if (std::optional<std::string> command = reader_.heldCommand()) return std::move(*command);
+    if (received_ >= pollByteAllowance) return {};
+    const std::size_t brought = reader_.receive();
+    if (brought == 0) return {};
+    received_ += brought;
+  }
 }

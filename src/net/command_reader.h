@@ -2,12 +2,16 @@
 // The only place that takes bytes from the client: frames them into commands at ";"
 // without ever waiting for more.
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
 inline constexpr char commandTerminator = ';';
 inline constexpr std::size_t maxCommandLength = 4;
 inline constexpr std::size_t receiveChunkSize = 1024;
+/// Once one poll's receives have brought this many bytes or more, the poll receives no
+/// more: what a flooding client sends beyond it waits in the socket for the next poll.
+inline constexpr std::size_t pollByteAllowance = 1024;
 
 /// The unread bytes of the client's stream: complete commands, possibly followed by
 /// the beginning of one more. Knows nothing of sockets, so any chunking can drive it.
@@ -40,6 +44,16 @@ class CommandReader {
   CommandScanner& scanner() { return scanner_; }
 
  private:
+  friend std::string readCommand(CommandReader& reader);
+  friend class PollReading;
+
+  /// The next complete command already held, or none; the failure for a fifth byte.
+  std::optional<std::string> heldCommand();
+  /// One receive without waiting, its bytes joined behind the held ones: how many it
+  /// brought, 0 when the socket would block. "EOF on socket" at the client's end; any
+  /// other receive error is reported as the "ERROR: " line and ends the process.
+  std::size_t receive();
+
   int socket_;
   CommandScanner scanner_;
 };
@@ -49,6 +63,15 @@ class CommandReader {
 /// any other receive error is reported as the "ERROR: " line and ends the process.
 std::string readCommand(CommandReader& reader);
 
-/// readCommand that receives only while `receivesLeft` is above 0, counting each receive
-/// off; with none left, "" once the held bytes hold no complete command.
-std::string readCommand(CommandReader& reader, int& receivesLeft);
+/// One command poll's reading: readCommand's rules, except that once the poll's
+/// receives have brought pollByteAllowance bytes or more it receives no more, and then
+/// gives "" as soon as the held bytes hold no complete command.
+class PollReading {
+ public:
+  explicit PollReading(CommandReader& reader) : reader_(reader) {}
+  std::string next();
+
+ private:
+  CommandReader& reader_;
+  std::size_t received_ = 0;
+};

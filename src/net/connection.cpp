@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <optional>
 
 #include "platform/errors.h"
 
@@ -34,20 +35,31 @@ int untakenBytes(int socket) {
 }
 
 // Closing with input unread would answer with a reset, and the client would lose what
-// it has not read yet; so the client's own end of stream is awaited first.
+// it has not read yet; so the client's own end of stream is awaited first. A client
+// that stops reading is known by its undelivered bytes, whatever it still sends.
 void awaitClientEnd(int socket, Clock& clock) {
   if (shutdown(socket, SHUT_WR) != 0) return;
-  const SimTime start = clock.currentTime();
-  SimTime lastProgress = start;
-  int untaken = untakenBytes(socket);
+  SimTime lastDelivery = clock.currentTime();
+  int unsent = untakenBytes(socket);
+  std::optional<SimTime> deliveredAt;
+  SimTime lastStir = 0;  // the later of deliveredAt and the last byte from the client
   for (;;) {
     const Drained drained = dropWaitingInput(socket);
     if (drained == Drained::End) return;
     const SimTime now = clock.currentTime();
-    const int untakenNow = untakenBytes(socket);
-    if (drained == Drained::Some || untakenNow < untaken) lastProgress = now;
-    untaken = untakenNow;
-    if (now - start >= lingerLimit || now - lastProgress >= lingerIdleLimit) return;
+    const int unsentNow = untakenBytes(socket);
+    if (unsentNow < unsent) lastDelivery = now;
+    unsent = unsentNow;
+    if (unsent > 0) {
+      if (now - lastDelivery >= lingerIdleLimit) return;
+    } else {
+      if (!deliveredAt) {
+        deliveredAt = now;
+        lastStir = now;
+      }
+      if (drained == Drained::Some) lastStir = now;
+      if (now - *deliveredAt >= lingerAfterDelivery || now - lastStir >= lingerIdleLimit) return;
+    }
     if (drained == Drained::Nothing) clock.sleepFor(lingerPollPeriod);
   }
 }

@@ -2,32 +2,36 @@
 
 #include <algorithm>
 #include <bit>
-#include <cstdint>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
+#include <string_view>
 
 #include "platform/constants.h"
 #include "platform/text.h"
 
 namespace {
 
-// The largest finite double has 309 integer digits; room for them, the point and the fraction.
+// The largest finite double has 309 integer digits.
 constexpr int maxIntegerDigits = std::numeric_limits<double>::max_exponent10 + 1;
-// Fractions up to this many digits take the integer path below.
+// Fractions up to this many digits take the exact path.
 constexpr int maxShortDigits = 3;
 constexpr std::uint64_t powersOfTen[maxShortDigits + 1] = {1, 10, 100, 1000};
+// The biased exponent of [2^52, 2^53): the magnitudes up to it are m × 2^-shift, shift ≥ 0.
+constexpr int lastExactExponent = 1075;
 
-// magnitude × 10^digits rounded to an integer, ties to even, exactly: the magnitude is
-// m × 2^-k with m < 2^53, so m × 10^digits fits 64 bits and the bits shifted out decide
-// the rounding. Only for magnitudes below 2^53 and short fractions; false otherwise.
-bool scaledExactly(double magnitude, int digits, std::uint64_t& scaled) {
-  if (digits > maxShortDigits || !(magnitude < 0x1p53)) return false;
-  const auto bits = std::bit_cast<std::uint64_t>(magnitude);
-  const auto biased = static_cast<int>(bits >> 52);
+// |value| × 10^digits rounded to an integer, ties to even: |value| is m × 2^-shift with
+// m < 2^53, so m × 10^digits < 2^63 fits and the bits shifted out decide the rounding.
+// The sign bit is masked off with the exponent read, so any bit pattern is safe.
+bool scaledExactly(double value, int digits, std::uint64_t& scaled) {
+  const auto bits = std::bit_cast<std::uint64_t>(value);
+  const auto biased = static_cast<int>((bits >> 52) & 0x7FF);
+  if (digits < 0 || digits > maxShortDigits || biased > lastExactExponent) return false;
   const std::uint64_t fraction = bits & ((std::uint64_t{1} << 52) - 1);
   const std::uint64_t m = biased == 0 ? fraction : fraction | (std::uint64_t{1} << 52);
-  const int shift = biased == 0 ? 1074 : 1075 - biased;  // magnitude = m × 2^-shift, shift ≥ 0
+  const int shift = biased == 0 ? 1074 : lastExactExponent - biased;
   const std::uint64_t x = m * powersOfTen[digits];
   if (shift == 0) {
     scaled = x;
@@ -44,84 +48,80 @@ bool scaledExactly(double magnitude, int digits, std::uint64_t& scaled) {
   return true;
 }
 
-// Fixed text of a finite magnitude ≥ 0 into `out`; returns its length. libstdc++'s
-// to_chars converts the exact binary value, rounding ties to even, as the integer
-// path does at a fraction of its cost.
-std::size_t writeFixed(double magnitude, int digits, char* out, std::size_t room) {
+// The exact path; in this file so the message forms get it with their decimals fixed.
+std::size_t fixedDigits(double value, int digits, char* out) {
   std::uint64_t scaled = 0;
-  if (!scaledExactly(magnitude, digits, scaled)) {
-    const auto result = std::to_chars(out, out + room, magnitude, std::chars_format::fixed, digits);
-    return static_cast<std::size_t>(result.ptr - out);
+  if (!scaledExactly(value, digits, scaled)) return 0;
+  char text[exactFixedRoom];
+  std::size_t start = exactFixedRoom;
+  for (int i = 0; i < digits; ++i) {
+    text[--start] = static_cast<char>('0' + scaled % 10);
+    scaled /= 10;
   }
-  char reversed[24];
-  std::size_t count = 0;
+  if (digits > 0) text[--start] = '.';
   do {
-    reversed[count++] = static_cast<char>('0' + scaled % 10);
+    text[--start] = static_cast<char>('0' + scaled % 10);
     scaled /= 10;
   } while (scaled != 0);
-  while (count < static_cast<std::size_t>(digits) + 1) reversed[count++] = '0';
-  std::size_t length = 0;
-  while (count > 0) {
-    out[length++] = reversed[--count];
-    if (count == static_cast<std::size_t>(digits) && count != 0) out[length++] = '.';
-  }
+  const std::size_t length = exactFixedRoom - start;
+  std::memcpy(out, text + start, length);
   return length;
 }
 
-constexpr std::size_t fixedRoom(int digits) {
-  return static_cast<std::size_t>(maxIntegerDigits + 2 + digits);
+// Room for any form: the mark, the integer digits, the point and the decimals.
+constexpr std::size_t numberRoom(int digits) {
+  return static_cast<std::size_t>(1 + maxIntegerDigits + 1 + digits);
 }
 
-std::string fixedText(double magnitude, int digits) {
-  std::string text(fixedRoom(digits), '\0');
-  text.resize(writeFixed(magnitude, digits, text.data(), text.size()));
-  return text;
+std::size_t put(char* out, std::string_view text) {
+  std::memcpy(out, text.data(), text.size());
+  return text.size();
 }
 
-// The message forms need no string of their own: the text goes straight to the buffer.
-void writeMagnitude(SendBuffer& buffer, double magnitude, int digits) {
-  if (std::isnan(magnitude)) {
-    appendString(buffer, "nan");
-    return;
-  }
-  if (std::isinf(magnitude)) {
-    appendString(buffer, "inf");
-    return;
-  }
-  if (digits > maxShortDigits) {
-    appendString(buffer, formatReal(magnitude, digits));
-    return;
-  }
-  char text[fixedRoom(maxShortDigits)];
-  appendString(buffer, std::string_view(text, writeFixed(std::fabs(magnitude), digits, text, sizeof text)));
-}
-
-void writeSigned(SendBuffer& buffer, double value, int digits) {
-  if (value < 0.0) {
-    appendByte(buffer, '-');
-    writeMagnitude(buffer, -value, digits);
-    return;
-  }
-  writeMagnitude(buffer, value, digits);
+// The one writer of every real: "nan" whatever its sign bit, `minus` before a value below
+// zero (so none on a negative zero), "inf", else the digits of the magnitude. `out` holds
+// numberRoom(digits) bytes.
+std::size_t writeNumber(double value, int digits, char minus, char* out) {
+  if (std::isnan(value)) return put(out, "nan");
+  std::size_t length = 0;
+  if (value < 0.0) out[length++] = minus;
+  if (std::isinf(value)) return length + put(out + length, "inf");
+  char* magnitude = out + length;
+  const std::size_t exact = fixedDigits(value, digits, magnitude);
+  if (exact != 0) return length + exact;
+  // libstdc++'s to_chars converts the exact binary value, rounding ties to even, as the
+  // exact path does at a fraction of its cost.
+  const auto result = std::to_chars(magnitude, out + numberRoom(digits), std::fabs(value),
+                                    std::chars_format::fixed, digits);
+  return static_cast<std::size_t>(result.ptr - out);
 }
 
 }  // namespace
 
+std::size_t exactFixedText(double value, int digits, std::span<char, exactFixedRoom> out) {
+  return fixedDigits(value, digits, out.data());
+}
+
 std::string formatReal(double value, int digits) {
   digits = std::max(digits, 0);
-  if (std::isnan(value)) return "nan";
-  if (value < 0.0) return "~" + formatReal(-value, digits);
-  if (std::isinf(value)) return "inf";
-  return fixedText(std::fabs(value), digits);  // fabs drops the sign of a negative zero
+  std::string text(numberRoom(digits), '\0');
+  text.resize(writeNumber(value, digits, '~', text.data()));
+  return text;
 }
 
 std::string millisText(SimTime time) { return intText(time / milliseconds(1)); }
 
+// The message forms need no string of their own: the text goes straight to the buffer.
 void writeReal(SendBuffer& buffer, double value) {
-  writeSigned(buffer, value, realDecimals);
-  appendByte(buffer, ' ');
+  char text[numberRoom(realDecimals) + 1];
+  std::size_t length = writeNumber(value, realDecimals, '-', text);
+  text[length++] = ' ';
+  appendString(buffer, std::string_view(text, length));
 }
 
-void writeAngle(SendBuffer& buffer, double value) { writeSigned(buffer, value, angleDecimals); }
+void writeAngle(SendBuffer& buffer, double value) {
+  char text[numberRoom(angleDecimals)];
+  appendString(buffer, std::string_view(text, writeNumber(value, angleDecimals, '-', text)));
+}
 
 void writeMillis(SendBuffer& buffer, SimTime time) { appendString(buffer, millisText(time)); }

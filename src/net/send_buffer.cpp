@@ -1,6 +1,7 @@
 #include "net/send_buffer.h"
 
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -21,6 +22,12 @@ namespace {
 }
 
 }  // namespace
+
+void limitSendStall(int socket, SimTime limit) {
+  const timeval timeout{.tv_sec = static_cast<time_t>(limit / seconds(1)),
+                        .tv_usec = static_cast<suseconds_t>(limit % seconds(1) / 1000)};
+  if (setsockopt(socket, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout) != 0) raiseSysErr();
+}
 
 void appendByte(SendBuffer& buffer, char byte) {
   if (buffer.fill_ + 1 > sendBufferCapacity) flushSendBuffer(buffer, sendBufferCapacity);

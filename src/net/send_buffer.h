@@ -4,7 +4,17 @@
 #include <cstddef>
 #include <string_view>
 
+#include "platform/sim_time.h"
+
 inline constexpr int sendBufferCapacity = 1200;
+/// A send that accepts no byte for this long fails, so a client that stops reading
+/// cannot hold the process for ever.
+inline constexpr SimTime sendStallLimit = seconds(60);
+
+/// From now on a send on `socket` that accepts no byte for `limit` fails with EAGAIN,
+/// as any other failed send; one that accepts some, however slowly, goes on. SysErr when
+/// the option cannot be set.
+void limitSendStall(int socket, SimTime limit);
 
 /// Bytes waiting for the client socket. A full buffer goes out only when one more
 /// byte must go in or the message ends, so a message leaves in 1200-byte pieces.
@@ -31,5 +41,6 @@ void appendByte(SendBuffer& buffer, char byte);
 void appendString(SendBuffer& buffer, std::string_view text);
 
 /// Sends the first `count` bytes (0..1200) in full, then empties the buffer. A failed
-/// send writes the "ERROR: " line, then closes the socket and ends the process with status 1.
+/// send (a stalled one included, see limitSendStall) writes the "ERROR: " line, then
+/// closes the socket and ends the process with status 1.
 void flushSendBuffer(SendBuffer& buffer, int count);

@@ -43,10 +43,10 @@ void applyCommands(std::string_view command, ControlState& control) {
 }
 
 void pollCommands(CommandReader& reader, ControlState& control) {
-  // One receive at most: a client that floods must not hold simulated time still.
-  int receivesLeft = 1;
-  for (std::string command = readCommand(reader, receivesLeft); !command.empty();
-       command = readCommand(reader, receivesLeft)) {
+  // Bounded by bytes, so a flooding client cannot hold simulated time still, while a
+  // client that sends less between two polls meets the reader's own rules.
+  PollReading poll(reader);
+  for (std::string command = poll.next(); !command.empty(); command = poll.next()) {
     applyCommands(command, control);
   }
 }

@@ -13,8 +13,9 @@ inline constexpr int inputFlushBudget = 1000;
 void applyCommands(std::string_view command, ControlState& control);
 
 /// The command poll's work: applies in order the complete commands already held and
-/// those of at most one receive, up to the first empty one; the rest waits for the next
-/// poll. Run-over test and re-insertion are the scheduler's.
+/// those its receives bring (PollReading: no receive once they have brought 1024 bytes
+/// or more), up to the first empty one; the rest waits for the next poll. Run-over test
+/// and re-insertion are the scheduler's.
 void pollCommands(CommandReader& reader, ControlState& control);
 
 /// Drops the complete commands waiting at a round start, up to the first empty one;

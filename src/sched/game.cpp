@@ -23,7 +23,8 @@ struct Dispatch {
 
   // A periodic case does its work only while the run goes on, then puts itself
   // back at its own due time plus its period, so a late call catches up in order.
-  // Work that ended the run has emptied the queue for good: nothing goes back.
+  // Work that ended the run has emptied the queue of the run's entries for good, leaving
+  // at most the next round start: nothing goes back.
   template <typename Periodic, typename Work>
   void periodic(const Periodic& event, Work work) {
     if (state.runOver) return;
@@ -74,8 +75,7 @@ void startGame(ServerState& state, bool exitWhenDone, EventQueue& queue, Clock& 
   }
   auto runCount = static_cast<std::int32_t>(world.runs.size());
   sendInitMessage(world, state.sendBuffer);
-  state.runState = RunState{runCount, exitWhenDone, &state.roundCounter, &queue, &clock,
-                            nextRunDelay, &state.connection};
+  state.runState = RunState{runCount, exitWhenDone, &queue, &clock};
   SimTime now = clock.currentTime();
   queue.insertEvent({addTime(now, nextRunDelay), NextRound{}});
 }

@@ -4,11 +4,51 @@
 
 #include "net/messages.h"
 #include "net/number_text.h"
+#include "net/send_buffer.h"
 #include "platform/checked_time.h"
 #include "platform/constants.h"
 #include "platform/process.h"
 #include "platform/text.h"
 #include "sched/event_queue.h"
+
+namespace {
+
+void reportRunResult(ServerState& state, RunOutcome outcome, SimTime score) {
+  std::string line = "Round " + intText(state.roundCounter) + ": ";
+  line += outcomeText(outcome);
+  line += "; score = " + millisText(score) + "\n";
+  writeStdoutLine(line);
+  state.results.push_back({outcome, score});
+}
+
+void sendEndMessage(SendBuffer& buffer, SimTime elapsed, SimTime score) {
+  appendByte(buffer, 'E');
+  appendByte(buffer, ' ');
+  writeMillis(buffer, elapsed);
+  appendByte(buffer, ' ');
+  writeMillis(buffer, score);
+  appendByte(buffer, ' ');
+  endMessage(buffer);
+}
+
+void scheduleNextRound(ServerState& state) {
+  if (!state.runState) return;
+  const RunState& run = *state.runState;
+  if (state.roundCounter < run.runCount) {
+    run.eventQueue->clearEvents();
+    SimTime t = addTime(run.clock->currentTime(), nextRunDelay);
+    run.eventQueue->insertEvent({t, NextRound{}});
+    return;
+  }
+  if (!run.exitWhenDone) {
+    run.eventQueue->clearEvents();
+    return;
+  }
+  closeConnection(state.connection, *run.clock);
+  exitProcess(0);
+}
+
+}  // namespace
 
 std::string_view outcomeText(RunOutcome outcome) {
   switch (outcome) {
@@ -33,49 +73,10 @@ SimTime runScore(RunOutcome outcome, SimTime elapsed, SimTime timeLimit) {
   return addTime(penalty, d);
 }
 
-SimTime reportRunResult(ServerState& state, SimTime score, RunOutcome outcome) {
-  std::string line = "Round " + intText(state.roundCounter) + ": ";
-  line += outcomeText(outcome);
-  line += "; score = " + millisText(score) + "\n";
-  writeStdoutLine(line);
-  state.results.push_back({outcome, score});
-  return score;
-}
-
-void sendEndMessage(SendBuffer& buffer, SimTime elapsed, SimTime score) {
-  appendByte(buffer, 'E');
-  appendByte(buffer, ' ');
-  writeMillis(buffer, elapsed);
-  appendByte(buffer, ' ');
-  writeMillis(buffer, score);
-  appendByte(buffer, ' ');
-  endMessage(buffer);
-}
-
-void scheduleNextRound(ServerState& state) {
-  if (!state.runState) return;
-  RunState& run = *state.runState;
-  if (*run.roundCounter < run.runCount) {
-    run.eventQueue->clearEvents();
-    SimTime t = addTime(run.clock->currentTime(), run.nextRunDelay);
-    run.eventQueue->insertEvent({t, NextRound{}});
-    return;
-  }
-  if (!run.exitWhenDone) {
-    run.eventQueue->clearEvents();
-    return;
-  }
-  closeConnection(*run.connection, *run.clock);
-  exitProcess(0);
-}
-
-void endRun(ServerState& state, SimTime elapsed, SimTime score) {
+void finishRun(ServerState& state, RunOutcome outcome, SimTime elapsed) {
+  state.runOver = true;
+  const SimTime score = runScore(outcome, elapsed, state.world.timeLimit);
+  reportRunResult(state, outcome, score);
   sendEndMessage(state.sendBuffer, elapsed, score);
   scheduleNextRound(state);
-}
-
-void finishRun(ServerState& state, RunOutcome outcome, SimTime elapsed) {
-  SimTime score = runScore(outcome, elapsed, state.world.timeLimit);
-  score = reportRunResult(state, score, outcome);
-  endRun(state, elapsed, score);
 }

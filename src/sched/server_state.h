@@ -37,14 +37,11 @@ struct RunResult {
 struct RunState {
   std::int32_t runCount = 0;
   bool exitWhenDone = true;
-  std::int32_t* roundCounter = nullptr;  // the ServerState's cell
   EventQueue* eventQueue = nullptr;
   Clock* clock = nullptr;
-  SimTime nextRunDelay = 0;
-  Connection* connection = nullptr;  // the ServerState's own
 };
 
-/// Never replaced or moved once startGame has run (RunState points into it).
+/// Never replaced or moved once startGame has run (each round's records point into it).
 struct ServerState {
   World world;
   SimTime runStart = 0;

@@ -17,7 +17,6 @@ void runVehicleStep(ServerState& state, EventQueue& queue, const RoundRecordsRef
     return;
   }
   if (const auto* hit = std::get_if<FatalHit>(&outcome)) {
-    state.runOver = true;
     sendEventMessage(hit->letter, elapsed, state.sendBuffer);
     finishRun(state, hit->outcome, elapsed);
   }

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 
+#include "net/send_buffer.h"
 #include "platform/errors.h"
 #include "platform/process.h"
 #include "platform/text.h"
@@ -49,5 +50,6 @@ int acceptClient(int listenSocket, std::int32_t port) {
   setOption(clientSocket, SOL_SOCKET, SO_LINGER, &lingerOption, sizeof lingerOption);
   const int on = 1;
   setOption(clientSocket, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+  limitSendStall(clientSocket, sendStallLimit);
   return clientSocket;
 }

@@ -13,5 +13,6 @@ inline constexpr int lingerSeconds = static_cast<int>(lingerIdleLimit / seconds(
 int openListeningSocket(std::int32_t port);
 
 /// Writes the waiting line (Io when that fails), accepts one client (EINTR retried)
-/// and sets SO_LINGER 2 s and TCP_NODELAY on it. SysErr when a call fails.
+/// and sets SO_LINGER 2 s, TCP_NODELAY and the send stall limit (60 s) on it. SysErr when
+/// a call fails.
 int acceptClient(int listenSocket, std::int32_t port);

@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <functional>
+#include <string_view>
 #include <string>
 #include <thread>
 #include <vector>
@@ -68,62 +70,93 @@ std::vector<std::string> telemetryTo(int lastTime, const std::string& end) {
   return result;
 }
 
-std::string waiting(int port) {
-  return "waiting for client connection on port " + std::to_string(port) + "\n";
+// What a slow client read: every byte up to the server's end of stream (or a failed read).
+struct SlowRead {
+  std::string stream;
+  int readError = 0;        // errno of the read that failed, 0 after a clean end of stream
+  bool sendFailed = false;  // once a send fails, the client only reads
+};
+
+// Every `period`, reads at most `chunk` bytes without waiting and sends what `answer`
+// makes of them; at the server's end of stream, ends its own side as a controller does.
+// Gives up after two minutes so that a broken server cannot hang the test.
+SlowRead readSlowly(TestClient& client, std::size_t chunk, std::chrono::milliseconds period,
+                    const std::function<std::string(std::string_view)>& answer) {
+  SlowRead read;
+  std::vector<char> bytes(chunk);
+  const auto giveUp = std::chrono::steady_clock::now() + 120s;
+  while (std::chrono::steady_clock::now() < giveUp) {
+    std::this_thread::sleep_for(period);
+    const ssize_t n = recv(client.fd(), bytes.data(), chunk, MSG_DONTWAIT);
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) {
+      read.sendFailed = read.sendFailed || !client.send(answer({}));
+      continue;
+    }
+    if (n <= 0) {
+      read.readError = n < 0 ? errno : 0;
+      break;
+    }
+    const std::string_view justRead(bytes.data(), static_cast<std::size_t>(n));
+    read.stream += justRead;
+    read.sendFailed = read.sendFailed || !client.send(answer(justRead));
+  }
+  shutdown(client.fd(), SHUT_WR);
+  return read;
 }
 
-struct Game {
-  explicit Game(const std::string& map, int receiveBuffer = 0)
-      : port(freePort()),
-        mapPath(dir.writeFile("map.json", map)),
-        server({"-p", std::to_string(port), mapPath}),
-        client(port, 20s, receiveBuffer) {}
-  int port;
-  TempDir dir;
-  std::string mapPath;
-  ServerProcess server;
-  TestClient client;
-};
+// Every telemetry message after the first lists the same objects after the rover's own
+// fields, so none lost a byte.
+void expectWholeTelemetry(const std::vector<std::string>& all) {
+  const auto objects = [](const std::string& m) {
+    const std::size_t first = m.find(" c ");
+    return first == std::string::npos ? m : m.substr(first);
+  };
+  ASSERT_GE(all.size(), 3U);
+  EXPECT_GT(all[1].size(), 10'000U);
+  for (std::size_t i = 2; i + 1 < all.size(); ++i) EXPECT_EQ(objects(all[i]), objects(all[1]));
+}
 
 TEST(ConnectionEnd, SlowReaderThatKeepsSendingGetsEverythingThenAnEndOfStream) {
   Game game(mapText(300, manyCraters()), 4096);
   ASSERT_TRUE(game.client.connected());
   // 2 KB every 20 ms, and a command for every message read, up to the end: the server
   // finishes long before this client has read its last messages.
-  std::string stream;
-  int readError = 0;
-  for (;;) {
-    char chunk[2048];
-    const ssize_t n = recv(game.client.fd(), chunk, sizeof chunk, 0);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      readError = n < 0 ? errno : 0;
-      break;
+  const SlowRead read = readSlowly(game.client, 2048, 20ms, [](std::string_view justRead) {
+    std::string commands;
+    for (char byte : justRead) {
+      if (byte == ';') commands += "b;";
     }
-    stream.append(chunk, static_cast<std::size_t>(n));
-    for (ssize_t i = 0; i < n; ++i) {
-      if (chunk[i] == ';') {
-        ASSERT_TRUE(game.client.send("b;"));
-      }
-    }
-    std::this_thread::sleep_for(20ms);
-  }
-  shutdown(game.client.fd(), SHUT_WR);
-  EXPECT_EQ(readError, 0) << "a reset instead of the end of stream";
-  const std::vector<std::string> all = messages(stream);
+    return commands;
+  });
+  EXPECT_EQ(read.readError, 0) << "a reset instead of the end of stream";
+  EXPECT_FALSE(read.sendFailed);
+  const std::vector<std::string> all = messages(read.stream);
   EXPECT_EQ(headings(all), telemetryTo(300, "E 300 400 ;"));
-  ASSERT_GE(all.size(), 3U);
-  // Every telemetry message is whole: the same objects after the rover's own fields.
-  const auto objects = [](const std::string& m) {
-    const std::size_t first = m.find(" c ");
-    return first == std::string::npos ? m : m.substr(first);
-  };
-  EXPECT_GT(all[1].size(), 10'000U);
-  for (std::size_t i = 2; i + 1 < all.size(); ++i) EXPECT_EQ(objects(all[i]), objects(all[1]));
+  expectWholeTelemetry(all);
   const ServerResult result = game.server.wait();
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.out,
-            waiting(game.port) + "starting round\nRound 1: time limit exceeded; score = 400\n");
+            waitingLine(game.port) + "starting round\nRound 1: time limit exceeded; score = 400\n");
+}
+
+TEST(ConnectionEnd, ReaderOnASlowLinkGetsTheWholeGameHoweverLongItsReadingLasts) {
+  // 256 bytes every 50 ms against 20 messages of about 10 KB: the game is over within 3 s
+  // of the connection, and the reading of what is left lasts about 38 s, longer than any
+  // fixed bound of 30 s on the closing wait.
+  Game game(mapText(1900, manyCraters()), 4096);
+  ASSERT_TRUE(game.client.connected());
+  const SlowRead read =
+      readSlowly(game.client, 256, 50ms, [](std::string_view) { return std::string("b;"); });
+  EXPECT_EQ(read.readError, 0) << "a reset instead of the end of stream";
+  EXPECT_FALSE(read.sendFailed);
+  const std::vector<std::string> all = messages(read.stream);
+  EXPECT_EQ(headings(all), telemetryTo(1900, "E 1900 2000 ;"));
+  expectWholeTelemetry(all);
+  EXPECT_GT(read.stream.size(), 200'000U);
+  const ServerResult result = game.server.wait();
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.out,
+            waitingLine(game.port) + "starting round\nRound 1: time limit exceeded; score = 2000\n");
 }
 
 TEST(ConnectionEnd, ClientThatNeverClosesDoesNotKeepTheProcess) {
@@ -133,12 +166,13 @@ TEST(ConnectionEnd, ClientThatNeverClosesDoesNotKeepTheProcess) {
   EXPECT_EQ(headings(messages(game.client.readToEof())), telemetryTo(100, "E 100 200 ;"));
   EXPECT_EQ(game.client.readError(), 0);
   ASSERT_TRUE(game.client.send("a;l;"));  // read and dropped by the closing wait
-  // The wait gives up after 2 s without a byte either way; the bound here is generous.
+  // Everything delivered and the client quiet: the wait gives up after 2 s; the bound
+  // here is generous.
   const ServerResult result = game.server.wait(15s);
   EXPECT_FALSE(result.timedOut);
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.out,
-            waiting(game.port) + "starting round\nRound 1: time limit exceeded; score = 200\n");
+            waitingLine(game.port) + "starting round\nRound 1: time limit exceeded; score = 200\n");
 }
 
 TEST(ConnectionEnd, CommandFloodDoesNotHoldSimulatedTime) {
@@ -173,7 +207,7 @@ TEST(ConnectionEnd, CommandFloodDoesNotHoldSimulatedTime) {
   const ServerResult result = game.server.wait();
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.out,
-            waiting(game.port) + "starting round\nRound 1: time limit exceeded; score = 1100\n");
+            waitingLine(game.port) + "starting round\nRound 1: time limit exceeded; score = 1100\n");
 }
 
 }  // namespace

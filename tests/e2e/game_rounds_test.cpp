@@ -30,28 +30,6 @@ std::string run(const std::string& x, const std::string& y, const std::string& d
 const std::string initPrefix = "I 100.000 100.000 ";
 const std::string initSuffix = " 5.000 10.000 10.000 30.0 90.0 ;";
 
-// One game: the server on a map, a connected client that has read the "I" message.
-struct Game {
-  explicit Game(const std::string& map)
-      : port(freePort()),
-        mapPath(dir.writeFile("map.json", map)),
-        server({"-p", std::to_string(port), mapPath}),
-        client(port) {}
-
-  /// The next message, up to and including its ";".
-  std::string next() { return client.readUntil(";"); }
-
-  int port;
-  TempDir dir;
-  std::string mapPath;
-  ServerProcess server;
-  TestClient client;
-};
-
-std::string waiting(int port) {
-  return "waiting for client connection on port " + std::to_string(port) + "\n";
-}
-
 TEST(GameRounds, StillRoverRunsOutOfTime) {
   Game game(mapText("300", "", "", run("-40", "25", "0")));
   ASSERT_TRUE(game.client.connected());
@@ -66,7 +44,7 @@ TEST(GameRounds, StillRoverRunsOutOfTime) {
   ServerResult result = game.server.wait();
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.out,
-            waiting(game.port) + "starting round\nRound 1: time limit exceeded; score = 400\n");
+            waitingLine(game.port) + "starting round\nRound 1: time limit exceeded; score = 400\n");
 }
 
 // A map of one run: what the client receives after "I", and the run's result line.
@@ -86,7 +64,7 @@ void expectOneRunGame(const OneRunCase& c) {
   EXPECT_EQ(game.client.readToEof(), c.messages) << c.what;
   ServerResult result = game.server.wait();
   EXPECT_EQ(result.status, 0) << c.what;
-  EXPECT_EQ(result.out, waiting(game.port) + "starting round\n" + c.result) << c.what;
+  EXPECT_EQ(result.out, waitingLine(game.port) + "starting round\n" + c.result) << c.what;
   EXPECT_EQ(withoutSummary(result.err), "") << c.what;
 }
 
@@ -147,7 +125,7 @@ TEST(GameRounds, EveryRunOfTheMapIsARound) {
   EXPECT_EQ(game.client.readToEof(), expected);
   ServerResult result = game.server.wait();
   EXPECT_EQ(result.status, 0);
-  std::string out = waiting(game.port);
+  std::string out = waitingLine(game.port);
   for (int round = 1; round <= 3; ++round) {
     out += "starting round\nRound " + std::to_string(round) + ": reached home; score = 10\n";
   }
@@ -176,22 +154,35 @@ TEST(GameRounds, LongTelemetryArrivesWhole) {
   EXPECT_EQ(game.server.wait().status, 0);
 }
 
-TEST(GameRounds, ClientLeavingMidRoundIsAFailure) {
-  for (bool halfClose : {false, true}) {
+TEST(GameRounds, ClientLeavingMidRoundIsAFailureAtTheNextPoll) {
+  const struct {
+    const char* what;
+    std::string lastBytes;
+    bool halfClose;
+  } rows[] = {
+      {"close", "", false},
+      {"half close", "", true},
+      {"a cut command, then a half close", "ab", true},
+      {"a command, then a half close", "al;", true},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
     Game game(mapText("60000", "", "", run("-40", "25", "0")));
     ASSERT_TRUE(game.client.connected());
     game.next();
     EXPECT_EQ(game.next(), "T 0 -- -40.000 25.000 0.0 0.000 ;");
-    if (halfClose) {
+    ASSERT_TRUE(game.client.send(row.lastBytes));
+    if (row.halfClose) {
       shutdown(game.client.fd(), SHUT_WR);
+      EXPECT_EQ(game.client.readToEof(), "") << "no message after T 0";
+      EXPECT_EQ(game.client.readError(), 0);
     } else {
       game.client.close();
     }
     ServerResult result = game.server.wait();
-    EXPECT_EQ(result.status, 1) << halfClose;
-    EXPECT_EQ(withoutSummary(result.err), "** FAILURE: EOF on socket\nuncaught exception: Fail\n")
-        << halfClose;
-    EXPECT_EQ(result.out, waiting(game.port) + "starting round\n") << halfClose;
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(withoutSummary(result.err), "** FAILURE: EOF on socket\nuncaught exception: Fail\n");
+    EXPECT_EQ(result.out, waitingLine(game.port) + "starting round\n");
   }
 }
 
@@ -219,7 +210,7 @@ TEST(GameRounds, CommandsSentBeforeARoundAreDroppedUpToTheBudget) {
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(withoutSummary(result.err),
               "** FAILURE: excessive input\nuncaught exception: Fail\n");
-    EXPECT_EQ(result.out, waiting(game.port));
+    EXPECT_EQ(result.out, waitingLine(game.port));
   }
 }
 

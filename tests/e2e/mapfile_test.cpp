@@ -78,7 +78,7 @@ TEST(MapFile, GoodMapsReachTheWaitingLine) {
                                  mapsDir + "/example.json", mapsDir + "/one_run.json"}) {
     const int port = freePort();
     ServerProcess server({"-p", std::to_string(port), map});
-    EXPECT_TRUE(server.waitForStdout("waiting for client connection on port " + std::to_string(port) + "\n"))
+    EXPECT_TRUE(server.waitForStdout(waitingLine(port)))
         << map << ": " << server.stderrSoFar();
   }
 }

@@ -113,11 +113,11 @@ TEST_F(StartupTest, PortOutsideTheRangeIsRefusedWithoutAWaitingLine) {
 
 TEST_F(StartupTest, WaitsWithTheLineOutThenSummarisesOnlyAfterTheAccept) {
   const int port = freePort();
-  const std::string waitingLine = "waiting for client connection on port " + std::to_string(port) + "\n";
+  const std::string waiting = waitingLine(port);
   ServerProcess server({"-p", std::to_string(port), "map.json"}, dir.path());
-  ASSERT_TRUE(server.waitForStdout(waitingLine));
+  ASSERT_TRUE(server.waitForStdout(waiting));
   // Standard output is a file here, so the line must have been flushed at once.
-  EXPECT_EQ(server.stdoutSoFar(), waitingLine);
+  EXPECT_EQ(server.stdoutSoFar(), waiting);
   EXPECT_EQ(server.stderrSoFar(), "");
   EXPECT_TRUE(server.running());
 
@@ -128,7 +128,7 @@ TEST_F(StartupTest, WaitsWithTheLineOutThenSummarisesOnlyAfterTheAccept) {
   client.close();
   const ServerResult result = server.wait();
   EXPECT_EQ(result.status, 1);
-  EXPECT_THAT(result.out, testing::StartsWith(waitingLine));
+  EXPECT_THAT(result.out, testing::StartsWith(waiting));
   EXPECT_THAT(result.err, testing::MatchesRegex("(.*\n)?" + summaryLinePattern));
 }
 

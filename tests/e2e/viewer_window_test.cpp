@@ -185,15 +185,11 @@ class ViewerWindowTest : public testing::Test {
 
   /// Starts the server on `map`, connects, and waits for the first telemetry (the round has begun).
   void startGame(int timeLimit) {
-    dir_.writeFile("map.json", mapText(timeLimit));
-    port_ = freePort();
-    server_.emplace(std::vector<std::string>{"-v", "-p", std::to_string(port_), "map.json"},
-                    dir_.path());
-    ASSERT_TRUE(server_->waitForStdout("waiting for client connection on port "));
-    client_.emplace(port_);
-    ASSERT_TRUE(client_->connected());
-    ASSERT_THAT(client_->readUntil(";"), testing::StartsWith("I "));
-    ASSERT_THAT(client_->readUntil(";"), testing::StartsWith("T "));
+    game_.emplace(mapText(timeLimit), 0, std::vector<std::string>{"-v"});
+    ASSERT_TRUE(game_->client.connected());
+    ASSERT_TRUE(game_->server.waitForStdout(waitingLine(game_->port)));
+    ASSERT_THAT(game_->client.readUntil(";"), testing::StartsWith("I "));
+    ASSERT_THAT(game_->client.readUntil(";"), testing::StartsWith("T "));
   }
 
   /// The server's window, found by its title among the root's children.
@@ -299,10 +295,7 @@ class ViewerWindowTest : public testing::Test {
   static inline pid_t xvfbPid_ = -1;
   static inline std::string display_;
   Display* x_ = nullptr;
-  TempDir dir_;
-  int port_ = 0;
-  std::optional<ServerProcess> server_;
-  std::optional<TestClient> client_;
+  std::optional<Game> game_;
 };
 
 TEST_F(ViewerWindowTest, WindowShowsTheRoundAndQEndsTheProcessWithZero) {
@@ -329,12 +322,12 @@ TEST_F(ViewerWindowTest, WindowShowsTheRoundAndQEndsTheProcessWithZero) {
   EXPECT_GT(shot.textPixels(), 0) << "status text";
 
   pressKey(window, XK_q);
-  EXPECT_THAT(client_->readToEof(), testing::Not(testing::HasSubstr("E ")))
+  EXPECT_THAT(game_->client.readToEof(), testing::Not(testing::HasSubstr("E ")))
       << "q ends the run without its end message";
-  EXPECT_TRUE(client_->sawEof());
-  const ServerResult result = server_->wait();
+  EXPECT_TRUE(game_->client.sawEof());
+  const ServerResult result = game_->server.wait();
   EXPECT_EQ(result.status, 0);
-  EXPECT_EQ(result.out, "waiting for client connection on port " + std::to_string(port_) + "\n");
+  EXPECT_EQ(result.out, waitingLine(game_->port));
 }
 
 TEST_F(ViewerWindowTest, StatusTextChangesAfterTheRunAndTheWindowCloseEndsLikeQ) {
@@ -346,20 +339,20 @@ TEST_F(ViewerWindowTest, StatusTextChangesAfterTheRunAndTheWindowCloseEndsLikeQ)
   const int during = waitForPicture(window, [](const Snapshot& s) {
                        return s.textPixels() > 0;
                      }).textPixels();
-  ASSERT_EQ(server_->stdoutSoFar().find("Round 1"), std::string::npos)
+  ASSERT_EQ(game_->server.stdoutSoFar().find("Round 1"), std::string::npos)
       << "the picture of the run in progress came too late";
-  ASSERT_TRUE(server_->waitForStdout("Round 1: time limit exceeded; score = 2100\n"));
+  ASSERT_TRUE(game_->server.waitForStdout("Round 1: time limit exceeded; score = 2100\n"));
   // "Run 1: time limit exceeded; score = 2100" is far longer than "Run 1: 0.3 sec".
   const int after = waitForPicture(window, [&](const Snapshot& s) {
                       return s.textPixels() > 2 * during;
                     }).textPixels();
   EXPECT_GT(after, 2 * during);
-  EXPECT_TRUE(server_->running()) << "the window stays after the last run";
+  EXPECT_TRUE(game_->server.running()) << "the window stays after the last run";
 
   closeFromWindowManager(window);
-  EXPECT_THAT(client_->readToEof(), testing::HasSubstr("E 2000 2100"));
-  EXPECT_TRUE(client_->sawEof());
-  const ServerResult result = server_->wait();
+  EXPECT_THAT(game_->client.readToEof(), testing::HasSubstr("E 2000 2100"));
+  EXPECT_TRUE(game_->client.sawEof());
+  const ServerResult result = game_->server.wait();
   EXPECT_EQ(result.status, 0);
 }
 
@@ -367,16 +360,16 @@ TEST_F(ViewerWindowTest, QAfterTheLastRunEndsTheStreamCleanlyDespiteUnreadInput)
   startGame(200);
   const Window window = findWindow();
   ASSERT_NE(window, 0U);
-  ASSERT_EQ(client_->readUntil("E "), "T 100 -- 20.000 -20.000 0.0 0.000 ;T 200 -- 20.000 -20.000 0.0 0.000 ;E ");
-  ASSERT_EQ(client_->readUntil(";"), "200 300 ;");
+  ASSERT_EQ(game_->client.readUntil("E "), "T 100 -- 20.000 -20.000 0.0 0.000 ;T 200 -- 20.000 -20.000 0.0 0.000 ;E ");
+  ASSERT_EQ(game_->client.readUntil(";"), "200 300 ;");
   // After the last run nothing reads the socket: this input is still unread at q.
-  ASSERT_TRUE(client_->send("a;l;"));
-  ASSERT_TRUE(server_->waitForStdout("Round 1: time limit exceeded; score = 300\n"));
+  ASSERT_TRUE(game_->client.send("a;l;"));
+  ASSERT_TRUE(game_->server.waitForStdout("Round 1: time limit exceeded; score = 300\n"));
   pressKey(window, XK_q);
-  EXPECT_EQ(client_->readToEof(), "");
-  EXPECT_TRUE(client_->sawEof());
-  EXPECT_EQ(client_->readError(), 0) << "a reset instead of the end of stream";
-  const ServerResult result = server_->wait();
+  EXPECT_EQ(game_->client.readToEof(), "");
+  EXPECT_TRUE(game_->client.sawEof());
+  EXPECT_EQ(game_->client.readError(), 0) << "a reset instead of the end of stream";
+  const ServerResult result = game_->server.wait();
   EXPECT_EQ(result.status, 0);
 }
 
@@ -388,34 +381,28 @@ TEST_F(ViewerWindowTest, WindowGameSendsWhatTheHeadlessGameSends) {
           "enemies": [{"x": 22, "y": -22, "dir": 90, "speed": 2, "view": 20}]},
          {"vehicle": {"x": -20, "y": 20, "dir": 45},
           "enemies": [{"x": -18.5, "y": 21.5, "dir": 0, "speed": 1, "view": 20}]})";
-  dir_.writeFile("map.json", mapText(1'500, runs));
-  const int headlessPort = freePort();
-  ServerProcess headless({"-p", std::to_string(headlessPort), "map.json"}, dir_.path());
-  TestClient headlessClient(headlessPort);
-  const std::string expected = headlessClient.readToEof();
-  ASSERT_EQ(headless.wait().status, 0);
+  Game headless(mapText(1'500, runs));
+  const std::string expected = headless.client.readToEof();
+  ASSERT_EQ(headless.server.wait().status, 0);
   ASSERT_THAT(expected, testing::HasSubstr(" m ")) << expected;
 
-  port_ = freePort();
-  server_.emplace(std::vector<std::string>{"-v", "-p", std::to_string(port_), "map.json"},
-                  dir_.path());
-  client_.emplace(port_);
+  game_.emplace(mapText(1'500, runs), 0, std::vector<std::string>{"-v"});
   std::string seen;
   for (int ends = 0; ends < 2;) {
-    const std::string message = client_->readUntil(";");
+    const std::string message = game_->client.readUntil(";");
     if (message.empty()) break;
     seen += message;
     if (message.rfind("E ", 0) == 0) ++ends;
   }
   EXPECT_EQ(seen, expected);
   pressKey(findWindow(), XK_q);
-  EXPECT_EQ(server_->wait().status, 0);
+  EXPECT_EQ(game_->server.wait().status, 0);
 }
 
 TEST_F(ViewerWindowTest, FailureInTheIdleCallbackIsReportedWithStatusOne) {
   startGame(60'000);
-  ASSERT_TRUE(client_->send("x;"));
-  const ServerResult result = server_->wait();
+  ASSERT_TRUE(game_->client.send("x;"));
+  const ServerResult result = game_->server.wait();
   EXPECT_EQ(result.status, 1);
   EXPECT_THAT(result.err, testing::StartsWith("** FAILURE: illegal command \"x\"\n"
                                               "GLUT callback raised Fail\n"

@@ -73,6 +73,75 @@ TEST(CommandReader, CommandCutAtTheChunkBoundaryIsJoined) {
   EXPECT_EQ(readCommand(reader), "");
 }
 
+// What one command poll gave: its commands, and the failure that ended it, if any.
+struct PollOutcome {
+  std::vector<std::string> commands;
+  std::string failure;
+};
+
+PollOutcome poll(CommandReader& reader) {
+  PollOutcome outcome;
+  PollReading reading(reader);
+  testing::internal::CaptureStderr();
+  try {
+    for (std::string command = reading.next(); !command.empty(); command = reading.next()) {
+      outcome.commands.push_back(command);
+    }
+  } catch (const Failure& failure) {
+    outcome.failure = failure.message();
+  }
+  const std::string line = outcome.failure.empty() ? "" : "** FAILURE: " + outcome.failure + "\n";
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), line);
+  return outcome;
+}
+
+std::vector<std::string> times(int count, const std::string& command) {
+  return std::vector<std::string>(static_cast<std::size_t>(count), command);
+}
+
+std::vector<std::string> joined(std::vector<std::string> first, const std::vector<std::string>& then) {
+  first.insert(first.end(), then.begin(), then.end());
+  return first;
+}
+
+struct PollCase {
+  const char* description;
+  std::string sent;  // all waiting before the first poll
+  bool clientEnds;   // the client's end of stream follows the bytes
+  std::vector<PollOutcome> polls;
+};
+
+TEST(PollReading, ReceivesByTheReadersRulesUntilItsReceivesHaveBrought1024Bytes) {
+  const PollCase cases[] = {
+      {"a cut command, then the end: found by the first poll", "ab", true,
+       {{{}, "EOF on socket"}}},
+      {"a command, then the end: both in the first poll", "al;", true,
+       {{{"al"}, "EOF on socket"}}},
+      {"1500 bytes: the first receive's commands, then the rest", repeated("ab;", 500), false,
+       {{times(341, "ab"), ""}, {times(159, "ab"), ""}, {{}, ""}}},
+      {"a command cut at the allowance is completed by the next poll",
+       repeated("b;", 510) + "a;al" + ";l;l;l;", false,
+       {{joined(times(510, "b"), {"a"}), ""}, {{"al", "l", "l", "l"}, ""}}},
+      {"exactly 1024 bytes, then the end: found by the next poll", repeated("a;", 512), true,
+       {{times(512, "a"), ""}, {{}, "EOF on socket"}}},
+      {"an empty command ends the poll, the rest waits", "l;;r;", false,
+       {{{"l"}, ""}, {{"r"}, ""}}},
+  };
+  for (const PollCase& c : cases) {
+    SCOPED_TRACE(c.description);
+    SocketPair pair;
+    CommandReader reader(pair.serverFd);
+    pair.send(c.sent);
+    if (c.clientEnds) shutdown(pair.clientFd, SHUT_WR);
+    for (std::size_t i = 0; i < c.polls.size(); ++i) {
+      const PollOutcome outcome = poll(reader);
+      EXPECT_EQ(outcome.commands, c.polls[i].commands) << "poll " << i + 1;
+      EXPECT_EQ(outcome.failure, c.polls[i].failure) << "poll " << i + 1;
+      if (!outcome.failure.empty()) break;
+    }
+  }
+}
+
 struct FailureCase {
   const char* description;
   std::vector<Step> steps;  // the failing call comes after them

@@ -9,21 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include "../support/fake_clock.h"
+#include "../support/millis.h"
 #include "command_socket_pair.h"
 
 namespace {
-
-// Each sleep of the closing wait advances the time and lets the client act.
-class ActingClock final : public Clock {
- public:
-  SimTime now = seconds(100);
-  std::function<void()> onSleep = [] {};
-  SimTime currentTime() override { return now; }
-  void sleepFor(SimTime duration) override {
-    now += duration;
-    onSleep();
-  }
-};
 
 std::string takeAvailable(int fd, std::size_t most) {
   std::string bytes(most, '\0');
@@ -32,45 +22,72 @@ std::string takeAvailable(int fd, std::size_t most) {
   return bytes;
 }
 
+std::size_t takeAll(int fd) {
+  std::size_t total = 0;
+  for (std::size_t n; (n = takeAvailable(fd, 4096).size()) > 0;) total += n;
+  return total;
+}
+
+// Every 1.5 s of the wait the client takes one of the server's 1000-byte sends, up to
+// `lastTake`; at every look it also sends a command when `sending`, and after its last
+// take it ends its side when `endsAfterReading`.
+std::function<void(SocketPair&, SimTime)> takesEvery1500ms(SimTime lastTake, bool sending,
+                                                           bool endsAfterReading) {
+  return [=](SocketPair& p, SimTime elapsed) {
+    if (elapsed % (1'500 * ms) == 0 && elapsed <= lastTake) takeAvailable(p.clientFd, 1000);
+    if (sending) p.send("a;");
+    if (endsAfterReading && elapsed == lastTake) shutdown(p.clientFd, SHUT_WR);
+  };
+}
+
 struct WaitCase {
   const char* description;
-  std::string unreadByClient;  // sent by the server before the close, 1000-byte sends
+  int unreadSends;  // 1000-byte sends of the server, not yet read by the client
   std::function<void(SocketPair&)> before;
-  std::function<void(SocketPair&)> atEachSleep;
+  std::function<void(SocketPair&, SimTime elapsed)> atEachSleep;
   SimTime waited;
+  std::size_t leftUnread;  // bytes the client has not read when the wait ends
 };
 
-TEST(CloseConnection, WaitsForTheClientsEndWithinItsBounds) {
-  const std::string output(4000, 'x');
+TEST(CloseConnection, WaitsForTheClientsEndWhileItReadsAndNoLongerOnceItStops) {
+  const auto nothing = [](SocketPair&) {};
   const WaitCase cases[] = {
-      {"client already ended its side", "", [](SocketPair& p) { shutdown(p.clientFd, SHUT_WR); },
-       [](SocketPair&) {}, 0},
-      {"client sends more, then ends", "",
+      {"client already ended its side", 0, [](SocketPair& p) { shutdown(p.clientFd, SHUT_WR); },
+       [](SocketPair&, SimTime) {}, 0, 0},
+      {"client sends more, then ends", 0,
        [](SocketPair& p) {
          p.send("a;l;");
          p.closeClient();
        },
-       [](SocketPair&) {}, 0},
-      {"client ends after a while", "", [](SocketPair&) {},
-       [](SocketPair& p) { shutdown(p.clientFd, SHUT_WR); }, lingerPollPeriod},
-      {"quiet client that never ends", "", [](SocketPair&) {}, [](SocketPair&) {},
-       lingerIdleLimit},
-      {"client that keeps sending", "", [](SocketPair&) {}, [](SocketPair& p) { p.send("a;"); },
-       lingerLimit},
-      {"slow reader: 500 bytes per look, then quiet", output, [](SocketPair&) {},
-       [](SocketPair& p) { takeAvailable(p.clientFd, 500); },
-       8 * lingerPollPeriod + lingerIdleLimit},
+       [](SocketPair&, SimTime) {}, 0, 0},
+      {"client ends after a while", 0, nothing,
+       [](SocketPair& p, SimTime) { shutdown(p.clientFd, SHUT_WR); }, 10 * ms, 0},
+      {"everything delivered, client quiet", 0, nothing, [](SocketPair&, SimTime) {},
+       2'000 * ms, 0},
+      {"everything delivered, client keeps sending", 0, nothing,
+       [](SocketPair& p, SimTime) { p.send("a;"); }, 30'000 * ms, 0},
+      {"reads every 1.5 s for 60 s while sending, then ends", 40, nothing,
+       takesEvery1500ms(60'000 * ms, true, true), 60'000 * ms, 0},
+      {"reads every 1.5 s while sending, no end: 30 s after all was delivered", 4, nothing,
+       takesEvery1500ms(6'000 * ms, true, false), 36'000 * ms, 0},
+      {"reads every 1.5 s, then quiet: 2 s after the last delivery", 4, nothing,
+       takesEvery1500ms(6'000 * ms, false, false), 8'000 * ms, 0},
+      {"stops reading but keeps sending: 2 s after the last delivery", 40, nothing,
+       takesEvery1500ms(15'000 * ms, true, false), 17'000 * ms, 30'000},
+      {"slow reader: 500 bytes per look, then quiet", 4, nothing,
+       [](SocketPair& p, SimTime) { takeAvailable(p.clientFd, 500); }, 2'080 * ms, 0},
   };
+  const std::string piece(1000, 'x');
   for (const WaitCase& c : cases) {
     SCOPED_TRACE(c.description);
     SocketPair pair;
-    for (std::size_t at = 0; at < c.unreadByClient.size(); at += 1000) {
-      ASSERT_EQ(send(pair.serverFd, c.unreadByClient.data() + at, 1000, 0), 1000);
+    for (int i = 0; i < c.unreadSends; ++i) {
+      ASSERT_EQ(send(pair.serverFd, piece.data(), piece.size(), 0), 1000);
     }
     c.before(pair);
-    ActingClock clock;
-    clock.onSleep = [&] { c.atEachSleep(pair); };
+    FakeClock clock;
     const SimTime start = clock.now;
+    clock.onSleep = [&] { c.atEachSleep(pair, clock.now - start); };
     Connection connection{open("/dev/null", O_RDONLY), pair.serverFd};
     const int listener = connection.listenFd;
     closeConnection(connection, clock);
@@ -80,7 +97,7 @@ TEST(CloseConnection, WaitsForTheClientsEndWithinItsBounds) {
     EXPECT_EQ(fcntl(listener, F_GETFD), -1) << "listening socket closed";
     pair.serverFd = open("/dev/null", O_RDONLY);  // for the pair's own close
     if (pair.clientFd < 0) continue;
-    EXPECT_EQ(takeAvailable(pair.clientFd, 4096).size(), 0U) << "the wait outlasts the reading";
+    EXPECT_EQ(takeAll(pair.clientFd), c.leftUnread);
     char byte = 0;
     EXPECT_EQ(recv(pair.clientFd, &byte, 1, MSG_DONTWAIT), 0) << "end of stream";
   }

@@ -166,6 +166,60 @@ TEST(NumberText, FastFixedTextEqualsThePlainConversion) {
   }
 }
 
+// Bit patterns for the exact path on its own: every exponent with random fractions and
+// signs, NaN payloads quiet and signalling, both zeros and infinities, subnormals and the
+// ends of the path, plus the hard doubles above with both signs.
+std::vector<std::uint64_t> anyBits(int rounds) {
+  std::mt19937_64 random(20261228);
+  constexpr std::uint64_t sign = std::uint64_t{1} << 63;
+  constexpr std::uint64_t fractionMask = (std::uint64_t{1} << 52) - 1;
+  std::vector<std::uint64_t> patterns = {
+      0, sign, 0x7FF0'0000'0000'0000, sign | 0x7FF0'0000'0000'0000,  // ±0, ±inf
+      0x7FF8'0000'0000'0000, 0x7FF0'0000'0000'0001, 0xFFF8'0000'0000'0001, 0x7FFF'FFFF'FFFF'FFFF,
+      1, fractionMask, sign | 1, sign | fractionMask,  // subnormal ends
+      0x4340'0000'0000'0000, 0x433F'FFFF'FFFF'FFFF, 0xC340'0000'0000'0000,  // 2^53, below it, -2^53
+      0x4330'0000'0000'0000};  // 2^52, where the shift is 0
+  for (int i = 0; i < rounds; ++i) {
+    patterns.push_back(random());
+    const std::uint64_t exponent = random() % 2048;
+    patterns.push_back((random() & sign) | (exponent << 52) | (random() & fractionMask));
+    // Dense where the path runs: exponents from the subnormals to just past 2^53.
+    const std::uint64_t inRange = random() % 1077;
+    patterns.push_back((random() & sign) | (inRange << 52) | (random() >> (12 + random() % 52)));
+    patterns.push_back((random() & sign) | 0x7FF0'0000'0000'0000 | (random() & fractionMask));
+  }
+  for (const double value : hardDoubles(rounds / 10)) {
+    patterns.push_back(std::bit_cast<std::uint64_t>(value));
+    patterns.push_back(std::bit_cast<std::uint64_t>(value) ^ sign);
+  }
+  return patterns;
+}
+
+TEST(NumberText, ExactPathEqualsThePlainConversionForAnyBits) {
+  const std::vector<std::uint64_t> patterns = anyBits(100'000);
+  std::size_t taken = 0;
+  for (const std::uint64_t bits : patterns) {
+    const double value = std::bit_cast<double>(bits);
+    const bool inPath = std::fabs(value) < 0x1p53;  // false for NaN
+    for (int digits = -1; digits <= 5; ++digits) {
+      char out[exactFixedRoom];
+      const std::size_t length = exactFixedText(value, digits, out);
+      if (!inPath || digits < 0 || digits > 3) {
+        ASSERT_EQ(length, 0u) << std::hex << bits << " at " << digits;
+        continue;
+      }
+      ++taken;
+      ASSERT_EQ(std::string(out, length), plainFixed(std::fabs(value), digits))
+          << std::hex << bits << " at " << digits;
+    }
+  }
+  EXPECT_GT(taken, patterns.size());  // most patterns run the path at each of 0–3 decimals
+  char out[exactFixedRoom];
+  for (const int digits : {std::numeric_limits<int>::min(), -64, 64, std::numeric_limits<int>::max()}) {
+    EXPECT_EQ(exactFixedText(1.5, digits, out), 0u) << digits;
+  }
+}
+
 struct MillisCase {
   const char* description;
   SimTime time;

@@ -3,16 +3,19 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "net/number_text.h"
 #include "net/send_buffer.h"
+#include "command_socket_pair.h"
 #include "platform/process.h"
 #include "send_test_peer.h"
 
@@ -182,6 +185,63 @@ TEST(SendBufferDeathTest, TheErrorLineIsOutBeforeAFailingClose) {
   EXPECT_EQ(readFile(path), "ERROR: Bad file descriptor (badf)\nuncaught exception: SysErr\n");
   close(out);
   unlink(path);
+}
+
+// The server's end of a stream pair, with a small send buffer so that a peer that does
+// not read holds up a send within a few messages, and the stall bound passed in.
+void limitSmallSends(int socket, SimTime stallLimit) {
+  const int bufferSize = 8192;
+  ASSERT_EQ(setsockopt(socket, SOL_SOCKET, SO_SNDBUF, &bufferSize, sizeof bufferSize), 0);
+  limitSendStall(socket, stallLimit);
+}
+
+TEST(SendBufferDeathTest, ASendThatAcceptsNothingForTheBoundFailsOnce) {
+  char path[] = "/tmp/send_buffer_test_XXXXXX";
+  const int out = mkstemp(path);
+  ASSERT_GE(out, 0);
+  SocketPair pair;
+  EXPECT_EXIT(
+      {
+        alarm(20);  // a send without its bound would wait for ever
+        dup2(out, STDOUT_FILENO);
+        limitSmallSends(pair.serverFd, milliseconds(300));
+        SendBuffer buffer(pair.serverFd);
+        for (;;) {
+          appendString(buffer, pattern(1199));
+          endMessage(buffer);
+        }
+      },
+      testing::ExitedWithCode(1), "");
+  EXPECT_EQ(readFile(path), "ERROR: Resource temporarily unavailable (again)\n");
+  close(out);
+  unlink(path);
+}
+
+TEST(SendBufferDeathTest, APeerThatReadsALittleAtATimeKeepsTheSendGoing) {
+  // 60 000 bytes taken 2400 at a time every 100 ms: the whole send lasts longer than its
+  // 1 s bound, but it never goes that long without a byte accepted.
+  const std::string message = pattern(59'999);
+  EXPECT_EXIT(
+      {
+        alarm(20);
+        SocketPair pair;
+        limitSmallSends(pair.serverFd, seconds(1));
+        std::string received;
+        std::thread peer([&] {
+          while (received.size() < message.size() + 1) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            char chunk[2400];
+            const ssize_t n = recv(pair.clientFd, chunk, sizeof chunk, MSG_DONTWAIT);
+            if (n > 0) received.append(chunk, static_cast<std::size_t>(n));
+          }
+        });
+        SendBuffer buffer(pair.serverFd);
+        appendString(buffer, message);
+        endMessage(buffer);
+        peer.join();
+        std::_Exit(received == message + ";" ? 0 : 2);
+      },
+      testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

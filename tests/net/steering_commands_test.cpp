@@ -90,8 +90,9 @@ TEST(PollCommands, AppliesWaitingCommandsInOrderUpToTheFirstEmpty) {
   EXPECT_EQ(control, (ControlState{1, 1}));
 }
 
-TEST(PollCommands, TakesAtMostOneReceiveAndKeepsItsCutCommand) {
-  // The first receive takes 1024 bytes: 510 "b", an "a" and the cut beginning "al".
+TEST(PollCommands, StopsReceivingAtTheAllowanceAndKeepsItsCutCommand) {
+  // The first receive takes 1024 bytes, the whole allowance: 510 "b", an "a" and the cut
+  // beginning "al".
   SocketPair pair;
   CommandReader reader(pair.serverFd);
   ControlState control = idleControl;

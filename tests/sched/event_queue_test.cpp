@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "../support/millis.h"
+
 namespace {
 
 // Entries are told apart by their case: a..g stand for the seven cases in declaration order.
@@ -81,7 +83,6 @@ TEST(EventQueue, ManyEntriesLeaveSortedAndClearEmpties) {
 // time plus its period (a vehicle step at `bounceAt` inserting an extra telemetry
 // at its own time first): the order inside each instant is the one the client sees.
 std::vector<std::string> roundOrder(SimTime limit, SimTime bounceAt, SimTime until) {
-  const SimTime ms = 1'000'000;
   EventQueue queue;
   queue.insertEvent({0, TelemetryTick{100 * ms, nullptr}});
   queue.insertEvent({50 * ms, CommandPoll{50 * ms, nullptr}});

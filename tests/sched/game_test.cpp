@@ -13,10 +13,9 @@
 #include "platform/constants.h"
 #include "platform/errors.h"
 #include "../support/fake_clock.h"
+#include "../support/millis.h"
 
 namespace {
-
-constexpr SimTime ms = 1'000'000;
 
 World stillWorld(SimTime timeLimit) {
   World world;
@@ -139,7 +138,7 @@ TEST_F(GameTest, StillRoverRunsToItsTimeLimit) {
   ASSERT_EQ(state_.results.size(), 1u);
   EXPECT_EQ(state_.results[0].outcome, RunOutcome::TimeLimitExceeded);
   EXPECT_EQ(state_.results[0].score, 300 * ms);
-  EXPECT_FALSE(state_.runOver);
+  EXPECT_TRUE(state_.runOver);  // as after a hit
   EXPECT_TRUE(queue_.isEmpty());  // last run with a window: nothing more queued
 }
 

@@ -7,10 +7,9 @@
 #include "martians/martian.h"
 #include "platform/errors.h"
 #include "sched/run_end.h"
+#include "../support/millis.h"
 
 namespace {
-
-constexpr SimTime ms = 1'000'000;
 
 TEST(RoundStart, TrackedObjectsAreMartiansThenObstaclesWithClearFlags) {
   World world;

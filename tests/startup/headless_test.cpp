@@ -8,6 +8,7 @@
 #include "platform/errors.h"
 #include "sched/event_queue.h"
 #include "sched/server_state.h"
+#include "../support/fake_clock.h"
 
 namespace {
 
@@ -41,12 +42,6 @@ TEST(PacingSleep, CountBeyond32BitsIsOverflow) {
   }
 }
 
-class NeverCalledClock final : public Clock {
- public:
-  SimTime currentTime() override { return 0; }
-  void sleepFor(SimTime) override { ADD_FAILURE() << "slept"; }
-};
-
 TEST(RunHeadless, SetsTheTextTraceThenFailsOnAnEmptyQueue) {
   ServerState state{.world = {},
                     .runStart = 0,
@@ -60,7 +55,9 @@ TEST(RunHeadless, SetsTheTextTraceThenFailsOnAnEmptyQueue) {
                     .commandReader = CommandReader(-1),
                     .runState = std::nullopt};
   EventQueue queue;
-  NeverCalledClock clock;
+  FakeClock clock;
+  clock.now = 0;
+  clock.onSleep = [] { ADD_FAILURE() << "slept"; };
   try {
     runHeadless(state, queue, clock);
   } catch (const Error& e) {

@@ -4,6 +4,7 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -84,6 +85,11 @@ TEST(AcceptClient, AnnouncesThenAcceptsAClientThatConnectedEarly) {
   getsockopt(accepted, SOL_SOCKET, SO_LINGER, &lingerOption, &length);
   EXPECT_EQ(lingerOption.l_onoff, 1);
   EXPECT_EQ(lingerOption.l_linger, 2);
+  timeval sendTimeout{};
+  length = sizeof sendTimeout;
+  getsockopt(accepted, SOL_SOCKET, SO_SNDTIMEO, &sendTimeout, &length);
+  EXPECT_EQ(sendTimeout.tv_sec, 60) << "a send that accepts nothing for 60 s fails";
+  EXPECT_EQ(sendTimeout.tv_usec, 0);
   close(accepted);
   close(client);
   close(listener);

@@ -62,6 +62,10 @@ int freePort() {
 
 std::string serverPath() { return SERVER_PATH; }
 
+std::string waitingLine(int port) {
+  return "waiting for client connection on port " + std::to_string(port) + "\n";
+}
+
 std::string withoutSummary(const std::string& err) {
   if (err.empty() || err.back() != '\n') return err;
   const std::size_t previousEnd = err.rfind('\n', err.size() - 2);
@@ -243,3 +247,18 @@ std::string TestClient::readToEof(std::chrono::milliseconds timeout) {
   }
   return bytes;
 }
+
+namespace {
+
+std::vector<std::string> gameArgs(std::vector<std::string> flags, int port) {
+  flags.insert(flags.end(), {"-p", std::to_string(port), "map.json"});
+  return flags;
+}
+
+}  // namespace
+
+Game::Game(const std::string& map, int receiveBuffer, const std::vector<std::string>& flags)
+    : port(freePort()),
+      mapPath(dir.writeFile("map.json", map)),
+      server(gameArgs(flags, port), dir.path()),
+      client(port, 20s, receiveBuffer) {}

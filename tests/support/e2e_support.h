@@ -4,13 +4,15 @@
 //   TempDir dir;
 //   dir.writeFile("map.json", mapText);
 //   ServerProcess server({"-p", std::to_string(port), "map.json"}, dir.path());
-//   ASSERT_TRUE(server.waitForStdout("waiting for client connection on port "));
+//   ASSERT_TRUE(server.waitForStdout(waitingLine(port)));
 //   TestClient client(port);                       // retries until the server listens
 //   std::string init = client.readUntil(";");      // bytes up to and including ";"
 //   client.send("a;");
 //   client.close();
 //   ServerResult result = server.wait();           // status, stdout, stderr
 //   EXPECT_EQ(result.status, 1);
+//
+// or, for a game on a map of its own: Game game(mapText); game.next(); ...
 //
 // Timeouts are generous and only keep a broken test from hanging; no assertion
 // may depend on how long anything took.
@@ -45,6 +47,9 @@ int freePort();
 
 /// The path of the server binary under test.
 std::string serverPath();
+
+/// The line the server writes to stdout once it listens on `port`.
+std::string waitingLine(int port);
 
 /// A fresh directory, removed with its files at the end of the test.
 class TempDir {
@@ -131,4 +136,20 @@ class TestClient {
   int readError_ = 0;
   bool answerEof_ = true;
   std::string pending_;
+};
+
+/// One game: the server on its own port, run in a directory of its own on "map.json"
+/// there, with `flags` (such as "-v") before its port, and a client connected to it
+/// (`receiveBuffer` as for TestClient).
+struct Game {
+  explicit Game(const std::string& map, int receiveBuffer = 0,
+                const std::vector<std::string>& flags = {});
+  /// The next message, up to and including its ";".
+  std::string next() { return client.readUntil(";"); }
+
+  int port;
+  TempDir dir;
+  std::string mapPath;
+  ServerProcess server;
+  TestClient client;
 };

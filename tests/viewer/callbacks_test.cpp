@@ -14,16 +14,19 @@
 #include "sched/event_queue.h"
 #include "sched/game.h"
 #include "test_state.h"
+#include "../support/millis.h"
 
 namespace {
 
-constexpr SimTime ms = 1'000'000;
-
-class ThrowingClock final : public Clock {
- public:
-  SimTime currentTime() override { throw Failure("clock broke"); }
-  void sleepFor(SimTime) override {}
-};
+// Readings that jump while the events run: each reading is the next of `readings`, the
+// last one repeating.
+void readInTurn(FakeClock& clock, std::vector<SimTime> readings) {
+  clock.onRead = [readings = std::move(readings)]() mutable {
+    const SimTime t = readings.front();
+    if (readings.size() > 1) readings.erase(readings.begin());
+    return t;
+  };
+}
 
 class IdleTest : public testing::Test {
  protected:
@@ -50,27 +53,13 @@ TEST_F(IdleTest, RedrawOnlyWhenMoreThanThePeriodHasPassed) {
   EXPECT_FALSE(idleAt(1'150 * ms));
 }
 
-// A clock that jumps while the events run: the redraw keeps the reading taken before them.
-class JumpingClock final : public Clock {
- public:
-  std::vector<SimTime> readings;
-  std::vector<SimTime> sleeps;
-  SimTime currentTime() override {
-    const SimTime t = readings.front();
-    if (readings.size() > 1) readings.erase(readings.begin());
-    return t;
-  }
-  void sleepFor(SimTime duration) override { sleeps.push_back(duration); }
-};
-
+// The clock jumps while the events run: the redraw keeps the reading taken before them.
 TEST_F(IdleTest, RedrawDecisionRestsOnTheReadingBeforeTheEvents) {
-  JumpingClock clock;
-  clock.readings = {1'050 * ms, 5'000 * ms};
-  idle_.clock = &clock;
+  readInTurn(clock_, {1'050 * ms, 5'000 * ms});
   handleIdle(gl_, idle_);
   EXPECT_TRUE(gl_.calls.empty()) << "50 ms before the events, however long they took";
   EXPECT_EQ(idle_.lastRedisplay, 1'000 * ms);
-  clock.readings = {1'200 * ms, 9'000 * ms};
+  readInTurn(clock_, {1'200 * ms, 9'000 * ms});
   handleIdle(gl_, idle_);
   EXPECT_EQ(idle_.lastRedisplay, 1'200 * ms);
 }
@@ -101,12 +90,11 @@ TEST_F(IdleTest, SleepsUntilTheNextEntryTheNextRedrawOrTheCap) {
 }
 
 TEST_F(IdleTest, NoSleepWhenAnEntryCameDueWhileTheEventsRan) {
-  JumpingClock clock;
-  clock.readings = {1'050 * ms, 1'050 * ms, 1'060 * ms};
-  idle_.clock = &clock;
+  readInTurn(clock_, {1'050 * ms, 1'050 * ms, 1'060 * ms});
+  const SimTime before = clock_.now;
   queue_.insertEvent({1'055 * ms, TimeLimit{}});
   handleIdle(gl_, idle_);
-  EXPECT_TRUE(clock.sleeps.empty());
+  EXPECT_EQ(clock_.now, before) << "no sleep";
 }
 
 TEST_F(IdleTest, IdleCallsOfAGameWakeOnEveryEntryAndNeverPastOne) {
@@ -209,7 +197,8 @@ TEST(CallbackErrorDeathTest, ErrorInTheIdleCallbackIsReportedWithStatusOne) {
   SocketPair sockets;
   auto state = makeState(sockets, smallWorld());
   EventQueue queue;
-  ThrowingClock clock;
+  FakeClock clock;
+  clock.onRead = []() -> SimTime { throw Failure("clock broke"); };
   RecordingGl gl;
   windowCallbacks::useGlCalls(gl);
   windowCallbacks::installIdleState(IdleState{100 * ms, state.get(), &queue, 0, &clock});

@@ -5,10 +5,9 @@
 #include <limits>
 
 #include "platform/errors.h"
+#include "../support/millis.h"
 
 namespace {
-
-constexpr SimTime ms = 1'000'000;
 
 TEST(StatusTextTest, LinesFollowTheResultsAndTheRunInProgress) {
   const struct {
