@@ -1,13 +1,12 @@
 #include "net/connection.h"
 
-#include <linux/sockios.h>
-#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <optional>
 
+#include "net/send_buffer.h"
 #include "platform/errors.h"
 
 namespace {
@@ -27,27 +26,20 @@ Drained dropWaitingInput(int socket) {
   }
 }
 
-// Bytes sent that the client has not taken yet; 0 where the socket cannot tell.
-int untakenBytes(int socket) {
-  int count = 0;
-  if (ioctl(socket, SIOCOUTQ, &count) != 0) return 0;
-  return count;
-}
-
 // Closing with input unread would answer with a reset, and the client would lose what
 // it has not read yet; so the client's own end of stream is awaited first. A client
 // that stops reading is known by its undelivered bytes, whatever it still sends.
 void awaitClientEnd(int socket, Clock& clock) {
   if (shutdown(socket, SHUT_WR) != 0) return;
   SimTime lastDelivery = clock.currentTime();
-  int unsent = untakenBytes(socket);
+  int unsent = unsentBytes(socket);
   std::optional<SimTime> deliveredAt;
   SimTime lastStir = 0;  // the later of deliveredAt and the last byte from the client
   for (;;) {
     const Drained drained = dropWaitingInput(socket);
     if (drained == Drained::End) return;
     const SimTime now = clock.currentTime();
-    const int unsentNow = untakenBytes(socket);
+    const int unsentNow = unsentBytes(socket);
     if (unsentNow < unsent) lastDelivery = now;
     unsent = unsentNow;
     if (unsent > 0) {

@@ -1,5 +1,7 @@
 #include "net/send_buffer.h"
 
+#include <linux/sockios.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <unistd.h>
@@ -23,9 +25,18 @@ namespace {
 
 }  // namespace
 
+int unsentBytes(int socket) {
+  int count = 0;
+  if (ioctl(socket, SIOCOUTQ, &count) != 0) return 0;
+  return count;
+}
+
 void limitSendStall(int socket, SimTime limit) {
-  const timeval timeout{.tv_sec = static_cast<time_t>(limit / seconds(1)),
-                        .tv_usec = static_cast<suseconds_t>(limit % seconds(1) / 1000)};
+  // The kernel wakes a blocked send only once much of its queue has drained, so a slow
+  // reader's progress shows only in the unsent count: the send waits in slices and looks.
+  const SimTime slice = limit / stallSlices;
+  const timeval timeout{.tv_sec = static_cast<time_t>(slice / seconds(1)),
+                        .tv_usec = static_cast<suseconds_t>(slice % seconds(1) / 1000)};
   if (setsockopt(socket, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout) != 0) raiseSysErr();
 }
 
@@ -51,13 +62,22 @@ void flushSendBuffer(SendBuffer& buffer, int count) {
   if (count <= 0) return;
   const std::size_t total = static_cast<std::size_t>(std::min(count, sendBufferCapacity));
   std::size_t start = 0;
+  int quietSlices = 0;
+  int unsent = -1;  // not looked at yet
   while (start < total) {
     const ssize_t sent = send(buffer.socket_, buffer.bytes_.data() + start, total - start, 0);
     if (sent >= 0) {
       start += static_cast<std::size_t>(sent);
+      quietSlices = 0;
       continue;
     }
-    if (errno != EINTR) failSend(buffer, errno);
+    if (errno == EINTR) continue;
+    if (errno != EAGAIN && errno != EWOULDBLOCK) failSend(buffer, errno);
+    // A slice went by without a byte accepted: stalled only if none was delivered either.
+    const int unsentNow = unsentBytes(buffer.socket_);
+    quietSlices = unsent >= 0 && unsentNow < unsent ? 0 : quietSlices + 1;
+    unsent = unsentNow;
+    if (quietSlices >= stallSlices) failSend(buffer, EAGAIN);
   }
   buffer.fill_ = 0;
 }

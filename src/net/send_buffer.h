@@ -7,14 +7,20 @@
 #include "platform/sim_time.h"
 
 inline constexpr int sendBufferCapacity = 1200;
-/// A send that accepts no byte for this long fails, so a client that stops reading
-/// cannot hold the process for ever.
+/// A send during which no byte is accepted or delivered for this long fails, so a client
+/// that stops reading cannot hold the process for ever.
 inline constexpr SimTime sendStallLimit = seconds(60);
+/// How many times within that bound a stalled send looks whether bytes were delivered.
+inline constexpr int stallSlices = 60;
 
-/// From now on a send on `socket` that accepts no byte for `limit` fails with EAGAIN,
-/// as any other failed send; one that accepts some, however slowly, goes on. SysErr when
-/// the option cannot be set.
+/// From now on a send on `socket` during which for `limit` (to one 60th of it) no byte is
+/// accepted and none of those sent before is delivered fails with EAGAIN, as any other
+/// failed send; one that progresses, however slowly, goes on. SysErr when the option
+/// cannot be set.
 void limitSendStall(int socket, SimTime limit);
+
+/// Bytes sent that the client has not taken yet; 0 where the socket cannot tell.
+int unsentBytes(int socket);
 
 /// Bytes waiting for the client socket. A full buffer goes out only when one more
 /// byte must go in or the message ends, so a message leaves in 1200-byte pieces.

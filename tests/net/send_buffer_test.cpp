@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -240,6 +241,68 @@ TEST(SendBufferDeathTest, APeerThatReadsALittleAtATimeKeepsTheSendGoing) {
         endMessage(buffer);
         peer.join();
         std::_Exit(received == message + ";" ? 0 : 2);
+      },
+      testing::ExitedWithCode(0), "");
+}
+
+// A TCP pair on the loopback, as the server's socket is: a peer's small reads open its
+// window a segment at a time, long before the kernel finds room enough to wake a send.
+struct LoopbackPair {
+  LoopbackPair() {
+    const int listener = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (bind(listener, reinterpret_cast<sockaddr*>(&address), length) != 0 || listen(listener, 1) != 0 ||
+        getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+      std::abort();
+    }
+    clientFd = socket(AF_INET, SOCK_STREAM, 0);
+    if (connect(clientFd, reinterpret_cast<sockaddr*>(&address), length) != 0) std::abort();
+    serverFd = accept(listener, nullptr, nullptr);
+    close(listener);
+  }
+  ~LoopbackPair() {
+    close(serverFd);
+    close(clientFd);
+  }
+  int serverFd = -1;
+  int clientFd = -1;
+};
+
+TEST(SendBufferDeathTest, DeliveryThatWakesNoSendStillKeepsItGoing) {
+  // 16 MB against a 1 s bound: for 3 s the peer takes 8 000 bytes every 50 ms, which
+  // frees too little to let the send accept a byte, then it takes everything.
+  const std::string message = pattern(16'000'000);
+  EXPECT_EXIT(
+      {
+        alarm(30);
+        LoopbackPair pair;
+        limitSendStall(pair.serverFd, seconds(1));
+        std::size_t received = 0;
+        bool intact = true;
+        std::thread peer([&] {
+          const auto slowUntil = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+          std::string chunk(1 << 20, '\0');
+          while (received < message.size() + 1) {
+            const bool slow = std::chrono::steady_clock::now() < slowUntil;
+            if (slow) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            const ssize_t n = recv(pair.clientFd, chunk.data(), slow ? 8000 : chunk.size(), 0);
+            if (n <= 0) break;
+            const std::size_t got = static_cast<std::size_t>(n);
+            const std::size_t inMessage = std::min(got, message.size() - std::min(received, message.size()));
+            if (message.compare(std::min(received, message.size()), inMessage, chunk, 0, inMessage) != 0) {
+              intact = false;
+            }
+            received += got;
+          }
+        });
+        SendBuffer buffer(pair.serverFd);
+        appendString(buffer, message);
+        endMessage(buffer);
+        peer.join();
+        std::_Exit(intact && received == message.size() + 1 ? 0 : 2);
       },
       testing::ExitedWithCode(0), "");
 }

@@ -88,7 +88,8 @@ TEST(AcceptClient, AnnouncesThenAcceptsAClientThatConnectedEarly) {
   timeval sendTimeout{};
   length = sizeof sendTimeout;
   getsockopt(accepted, SOL_SOCKET, SO_SNDTIMEO, &sendTimeout, &length);
-  EXPECT_EQ(sendTimeout.tv_sec, 60) << "a send that accepts nothing for 60 s fails";
+  // A stalled send looks at the delivery every second and gives up after sixty.
+  EXPECT_EQ(sendTimeout.tv_sec, 1);
   EXPECT_EQ(sendTimeout.tv_usec, 0);
   close(accepted);
   close(client);
