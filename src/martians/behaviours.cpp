@@ -131,8 +131,7 @@ ControlState guardStep(const Martian& martian, const GuardState& state, const Wo
 
 ControlState seekStep(const Martian& martian, const SeekState& state, const World& world) {
   const Pose& m = martian.pose;
-  const std::optional<Circle> circle =
-      findObstacleAhead(world.obstacles, m);
+  const std::optional<Circle> circle = findObstacleAhead(world.obstacles, m);
   const SteeringPair pair = circle ? steerAroundObstacle(*circle, m, state.avoid)
                                    : steerToTarget(world.vehiclePose.pos, m, state.steer);
   return toControlCommand(pair.angle, pair.accel, state.params);
