@@ -14,6 +14,7 @@
 
 #include "command_socket_pair.h"
 #include "platform/errors.h"
+#include "../support/failure_expect.h"
 
 namespace {
 
@@ -170,15 +171,7 @@ TEST(CommandReader, FailsWithItsLine) {
     CommandReader reader(pair.serverFd);
     runSteps(pair, reader, c.steps);
     if (c.closeFirst) pair.closeClient();
-    testing::internal::CaptureStderr();
-    try {
-      readCommand(reader);
-      ADD_FAILURE() << "no failure raised";
-    } catch (const Failure& failure) {
-      EXPECT_EQ(failure.message(), c.message);
-    }
-    EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              std::string("** FAILURE: ") + c.message + "\n");
+    expectFailure([&] { readCommand(reader); }, c.message);
   }
 }
 

@@ -7,6 +7,7 @@
 
 #include "command_socket_pair.h"
 #include "platform/errors.h"
+#include "../support/failure_expect.h"
 
 namespace {
 
@@ -64,15 +65,8 @@ TEST(ApplyCommands, RejectsAnyOtherCommandWithItsEscapedLine) {
   for (const IllegalCase& c : cases) {
     SCOPED_TRACE(c.shown);
     ControlState control{1, -1};
-    std::string message = "illegal command \"" + c.shown + "\"";
-    testing::internal::CaptureStderr();
-    try {
-      applyCommands(c.command, control);
-      ADD_FAILURE() << "accepted";
-    } catch (const Failure& failure) {
-      EXPECT_EQ(failure.message(), message);
-    }
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "** FAILURE: " + message + "\n");
+    expectFailure([&] { applyCommands(c.command, control); },
+                  "illegal command \"" + c.shown + "\"");
     EXPECT_EQ(control, (ControlState{1, -1}));
   }
 }
@@ -108,22 +102,13 @@ TEST(PollCommands, KeepsEarlierCommandsBeforeAnIllegalOne) {
   CommandReader reader(pair.serverFd);
   ControlState control = idleControl;
   pair.send("a;l;\nl;r;");
-  testing::internal::CaptureStderr();
-  EXPECT_THROW(pollCommands(reader, control), Failure);
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "** FAILURE: illegal command \"\\nl\"\n");
+  expectFailure([&] { pollCommands(reader, control); }, "illegal command \"\\nl\"");
   EXPECT_EQ(control, (ControlState{1, 1}));
 }
 
 // Expects `discardPendingInput` to fail with `message` and its line.
 void expectDiscardFailure(CommandReader& reader, const std::string& message) {
-  testing::internal::CaptureStderr();
-  try {
-    discardPendingInput(reader);
-    ADD_FAILURE() << "discard returned";
-  } catch (const Failure& failure) {
-    EXPECT_EQ(failure.message(), message);
-  }
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "** FAILURE: " + message + "\n");
+  expectFailure([&] { discardPendingInput(reader); }, message);
 }
 
 TEST(DiscardPendingInput, Drops999WaitingCommandsSilently) {
