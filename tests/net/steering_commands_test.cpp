@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -106,91 +107,63 @@ TEST(PollCommands, KeepsEarlierCommandsBeforeAnIllegalOne) {
   EXPECT_EQ(control, (ControlState{1, 1}));
 }
 
-// Expects `discardPendingInput` to fail with `message` and its line.
-void expectDiscardFailure(CommandReader& reader, const std::string& message) {
-  expectFailure([&] { discardPendingInput(reader); }, message);
+struct DiscardCase {
+  const char* description;
+  std::vector<std::string> rounds;  // what the client sends before each round start's discard
+  bool clientCloses;                // after those bytes, before the last discard
+  std::string failure;              // of the last discard; "" when it returns
+  std::string later;                // what the client sends after the discards
+  std::optional<std::vector<std::string>> left;  // the commands then read, when readable
+};
+
+std::vector<std::string> times(int count, const std::string& command) {
+  return std::vector<std::string>(static_cast<std::size_t>(count), command);
 }
 
-TEST(DiscardPendingInput, Drops999WaitingCommandsSilently) {
-  SocketPair pair;
-  CommandReader reader(pair.serverFd);
-  pair.send(repeated("a;", 999));
-  testing::internal::CaptureStderr();
-  discardPendingInput(reader);
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
-  EXPECT_EQ(readCommand(reader), "");
-}
-
-TEST(DiscardPendingInput, FailsAtThe1000thAndReadsNoFurther) {
-  SocketPair pair;
-  CommandReader reader(pair.serverFd);
-  pair.send(repeated("b;", 1500));
-  expectDiscardFailure(reader, "excessive input");
-  int left = 0;
-  while (!readCommand(reader).empty()) ++left;
-  EXPECT_EQ(left, 500);
-}
-
-TEST(DiscardPendingInput, ExactlyAThousandAlreadyFails) {
-  SocketPair pair;
-  CommandReader reader(pair.serverFd);
-  pair.send(repeated("r;", 1000));
-  expectDiscardFailure(reader, "excessive input");
-}
-
-TEST(DiscardPendingInput, EachRoundStartHasItsOwnBudget) {
-  SocketPair pair;
-  CommandReader reader(pair.serverFd);
-  pair.send(repeated("l;", 600));
-  discardPendingInput(reader);
-  pair.send(repeated("l;", 600));
-  discardPendingInput(reader);
-  EXPECT_EQ(readCommand(reader), "");
-}
-
-TEST(DiscardPendingInput, DropsIllegalCommandsWithoutAFailure) {
-  SocketPair pair;
-  CommandReader reader(pair.serverFd);
-  pair.send("A;xyz;la;\n;");
-  testing::internal::CaptureStderr();
-  discardPendingInput(reader);
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
-  EXPECT_EQ(readCommand(reader), "");
-}
-
-TEST(DiscardPendingInput, StopsAtAnEmptyCommandAndLeavesTheRestToThePoll) {
-  SocketPair pair;
-  CommandReader reader(pair.serverFd);
-  ControlState control = idleControl;
-  pair.send("a;;l;");
-  discardPendingInput(reader);
-  pollCommands(reader, control);
-  EXPECT_EQ(control, (ControlState{1, 0}));
-}
-
-TEST(DiscardPendingInput, KeepsAnIncompleteCommandForTheRound) {
-  SocketPair pair;
-  CommandReader reader(pair.serverFd);
-  ControlState control = idleControl;
-  pair.send("r;a");
-  discardPendingInput(reader);
-  pair.send("l;");
-  pollCommands(reader, control);
-  EXPECT_EQ(control, (ControlState{1, 1}));
-}
-
-TEST(DiscardPendingInput, PassesTheReaderFailuresOn) {
-  {
+TEST(DiscardPendingInput, DropsUpToTheFirstEmptyCommandWithinItsBudget) {
+  const std::vector<std::string> noneLeft;
+  const DiscardCase cases[] = {
+      {"999 waiting commands dropped silently", {repeated("a;", 999)}, false, "", "", noneLeft},
+      {"fails at the 1000th and reads no further", {repeated("b;", 1500)}, false,
+       "excessive input", "", times(500, "b")},
+      {"exactly a thousand already fails", {repeated("r;", 1000)}, false, "excessive input", "",
+       noneLeft},
+      {"each round start has its own budget", {repeated("l;", 600), repeated("l;", 600)}, false,
+       "", "", noneLeft},
+      {"illegal commands dropped without a failure", {"A;xyz;la;\n;"}, false, "", "", noneLeft},
+      {"stops at an empty command and leaves the rest to the poll", {"a;;l;"}, false, "", "",
+       std::vector<std::string>{"l"}},
+      {"an incomplete command is kept for the round", {"r;a"}, false, "", "l;",
+       std::vector<std::string>{"al"}},
+      {"the reader's overlong command", {"a;abcde;"}, false, "bogus command exceeds max length",
+       "", std::nullopt},
+      {"the client's end after its commands", {"a;b;"}, true, "EOF on socket", "", std::nullopt},
+  };
+  for (const DiscardCase& c : cases) {
+    SCOPED_TRACE(c.description);
     SocketPair pair;
     CommandReader reader(pair.serverFd);
-    pair.send("a;abcde;");
-    expectDiscardFailure(reader, "bogus command exceeds max length");
+    for (std::size_t i = 0; i < c.rounds.size(); ++i) {
+      pair.send(c.rounds[i]);
+      if (i + 1 < c.rounds.size()) {
+        discardPendingInput(reader);
+        continue;
+      }
+      if (c.clientCloses) pair.closeClient();
+      if (!c.failure.empty()) {
+        expectFailure([&] { discardPendingInput(reader); }, c.failure);
+        continue;
+      }
+      testing::internal::CaptureStderr();
+      discardPendingInput(reader);
+      EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    }
+    if (!c.left) continue;
+    pair.send(c.later);
+    std::vector<std::string> left;
+    for (std::string command; !(command = readCommand(reader)).empty();) left.push_back(command);
+    EXPECT_EQ(left, *c.left);
   }
-  SocketPair pair;
-  CommandReader reader(pair.serverFd);
-  pair.send("a;b;");
-  pair.closeClient();
-  expectDiscardFailure(reader, "EOF on socket");
 }
 
 }  // namespace
