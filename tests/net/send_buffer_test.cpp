@@ -4,6 +4,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -216,6 +217,93 @@ TEST(SendBufferDeathTest, ASendThatAcceptsNothingForTheBoundFailsOnce) {
   EXPECT_EQ(readFile(path), "ERROR: Resource temporarily unavailable (again)\n");
   close(out);
   unlink(path);
+}
+
+// One slice of a scripted send: the bytes it accepts, or none, and the unsent count the
+// socket tells after it.
+struct Slice {
+  ssize_t accepted;  // -1: none, the send waited the whole slice
+  int unsent;
+};
+Slice accepts(ssize_t bytes) { return {bytes, 0}; }
+Slice quiet(int unsent) { return {-1, unsent}; }
+
+// Plays one slice per send and leaves a byte in `tally` for each; a send past the script
+// ends the process with status 2.
+class ScriptedLink final : public SendLink {
+ public:
+  ScriptedLink(std::vector<Slice> script, int tally) : script_(std::move(script)), tally_(tally) {}
+  ssize_t send(const char*, std::size_t) override {
+    if (next_ == script_.size()) std::_Exit(2);
+    current_ = script_[next_++];
+    if (write(tally_, "s", 1) != 1) std::_Exit(3);
+    if (current_.accepted >= 0) return current_.accepted;
+    errno = EAGAIN;
+    return -1;
+  }
+  int unsent() override { return current_.unsent; }
+
+ private:
+  std::vector<Slice> script_;
+  std::size_t next_ = 0;
+  Slice current_{};
+  int tally_;
+};
+
+// A file that a death test's child writes and the test reads afterwards.
+struct ChildFile {
+  ChildFile() : fd(mkstemp(path)) {}
+  ~ChildFile() {
+    close(fd);
+    unlink(path);
+  }
+  std::string text() const { return readFile(path); }
+
+  char path[29] = "/tmp/send_buffer_test_XXXXXX";
+  int fd;
+};
+
+struct StallCase {
+  const char* description;
+  std::vector<Slice> script;  // for 100 bytes, against a bound of three slices
+  std::size_t slicesPlayed;
+  bool fails;
+};
+
+TEST(SendBufferDeathTest, FailsAtTheLastOfAsManySlicesAsItsBoundWithNoByteAcceptedOrDelivered) {
+  const StallCase cases[] = {
+      {"bytes accepted in a slice keep the send going",
+       {accepts(10), quiet(1010), quiet(1010), accepts(10), quiet(1020), quiet(1020), accepts(80)},
+       7, false},
+      {"bytes delivered while nothing is accepted for longer than the bound keep it going",
+       {quiet(500), quiet(400), quiet(300), quiet(200), quiet(100), accepts(100)}, 6, false},
+      {"three quiet slices fail at the third",
+       {quiet(500), quiet(500), quiet(500), accepts(100)}, 3, true},
+      {"the quiet run counts from the last bytes accepted",
+       {quiet(500), quiet(500), accepts(10), quiet(510), quiet(510), quiet(510), accepts(90)}, 6,
+       true},
+      {"the quiet run counts from the last delivery",
+       {quiet(500), quiet(400), quiet(400), quiet(400), quiet(400), accepts(100)}, 5, true},
+  };
+  for (const StallCase& row : cases) {
+    SCOPED_TRACE(row.description);
+    ChildFile out;
+    ChildFile tally;
+    ASSERT_GE(out.fd, 0);
+    ASSERT_GE(tally.fd, 0);
+    EXPECT_EXIT(
+        {
+          dup2(out.fd, STDOUT_FILENO);
+          ScriptedLink link(row.script, tally.fd);
+          SendBuffer buffer(open("/dev/null", O_WRONLY));
+          appendString(buffer, pattern(100));
+          flushSendBuffer(buffer, buffer.fill(), link, 3);
+          std::_Exit(0);
+        },
+        testing::ExitedWithCode(row.fails ? 1 : 0), "");
+    EXPECT_EQ(out.text(), row.fails ? "ERROR: Resource temporarily unavailable (again)\n" : "");
+    EXPECT_EQ(tally.text().size(), row.slicesPlayed);
+  }
 }
 
 TEST(SendBufferDeathTest, APeerThatReadsALittleAtATimeKeepsTheSendGoing) {
