@@ -41,7 +41,6 @@ class CommandReader {
  public:
   explicit CommandReader(int socket) : socket_(socket) {}
   int socket() const { return socket_; }
-  CommandScanner& scanner() { return scanner_; }
 
  private:
   friend std::string readCommand(CommandReader& reader);

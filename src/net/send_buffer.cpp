@@ -23,6 +23,18 @@ namespace {
   exitProcess(1);
 }
 
+class SocketLink final : public SendLink {
+ public:
+  explicit SocketLink(int socket) : socket_(socket) {}
+  ssize_t send(const char* bytes, std::size_t length) override {
+    return ::send(socket_, bytes, length, 0);
+  }
+  int unsent() override { return unsentBytes(socket_); }
+
+ private:
+  int socket_;
+};
+
 }  // namespace
 
 int unsentBytes(int socket) {
@@ -59,13 +71,18 @@ void appendString(SendBuffer& buffer, std::string_view text) {
 }
 
 void flushSendBuffer(SendBuffer& buffer, int count) {
+  SocketLink link(buffer.socket());
+  flushSendBuffer(buffer, count, link, stallSlices);
+}
+
+void flushSendBuffer(SendBuffer& buffer, int count, SendLink& link, int slices) {
   if (count <= 0) return;
   const std::size_t total = static_cast<std::size_t>(std::min(count, sendBufferCapacity));
   std::size_t start = 0;
   int quietSlices = 0;
   int unsent = -1;  // not looked at yet
   while (start < total) {
-    const ssize_t sent = send(buffer.socket_, buffer.bytes_.data() + start, total - start, 0);
+    const ssize_t sent = link.send(buffer.bytes_.data() + start, total - start);
     if (sent >= 0) {
       start += static_cast<std::size_t>(sent);
       quietSlices = 0;
@@ -74,10 +91,10 @@ void flushSendBuffer(SendBuffer& buffer, int count) {
     if (errno == EINTR) continue;
     if (errno != EAGAIN && errno != EWOULDBLOCK) failSend(buffer, errno);
     // A slice went by without a byte accepted: stalled only if none was delivered either.
-    const int unsentNow = unsentBytes(buffer.socket_);
+    const int unsentNow = link.unsent();
     quietSlices = unsent >= 0 && unsentNow < unsent ? 0 : quietSlices + 1;
     unsent = unsentNow;
-    if (quietSlices >= stallSlices) failSend(buffer, EAGAIN);
+    if (quietSlices >= slices) failSend(buffer, EAGAIN);
   }
   buffer.fill_ = 0;
 }

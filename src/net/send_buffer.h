@@ -1,5 +1,7 @@
 #pragma once
 // The one buffer through which every byte to the client leaves.
+#include <sys/types.h>
+
 #include <array>
 #include <cstddef>
 #include <string_view>
@@ -22,6 +24,16 @@ void limitSendStall(int socket, SimTime limit);
 /// Bytes sent that the client has not taken yet; 0 where the socket cannot tell.
 int unsentBytes(int socket);
 
+/// What a flush sends through: the client socket, or a script in the tests.
+class SendLink {
+ public:
+  virtual ~SendLink() = default;
+  /// One send that waits at most one slice: the bytes accepted, or -1 with errno set.
+  virtual ssize_t send(const char* bytes, std::size_t length) = 0;
+  /// Bytes sent that the client has not taken yet.
+  virtual int unsent() = 0;
+};
+
 /// Bytes waiting for the client socket. A full buffer goes out only when one more
 /// byte must go in or the message ends, so a message leaves in 1200-byte pieces.
 class SendBuffer {
@@ -36,7 +48,7 @@ class SendBuffer {
  private:
   friend void appendByte(SendBuffer& buffer, char byte);
   friend void appendString(SendBuffer& buffer, std::string_view text);
-  friend void flushSendBuffer(SendBuffer& buffer, int count);
+  friend void flushSendBuffer(SendBuffer& buffer, int count, SendLink& link, int slices);
 
   int socket_;
   int fill_ = 0;
@@ -50,3 +62,7 @@ void appendString(SendBuffer& buffer, std::string_view text);
 /// send (a stalled one included, see limitSendStall) writes the "ERROR: " line, then
 /// closes the socket and ends the process with status 1.
 void flushSendBuffer(SendBuffer& buffer, int count);
+
+/// flushSendBuffer through `link`, stalled after `slices` slices in a row in which no byte
+/// is accepted or delivered.
+void flushSendBuffer(SendBuffer& buffer, int count, SendLink& link, int slices);

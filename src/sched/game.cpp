@@ -5,7 +5,7 @@
 
 #include "martians/behaviours.h"
 #include "net/messages.h"
-#include "net/steering.h"
+#include "net/steering_commands.h"
 #include "platform/checked_time.h"
 #include "platform/constants.h"
 #include "platform/errors.h"

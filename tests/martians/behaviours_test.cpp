@@ -11,6 +11,7 @@
 #include "fixed_random_source.h"
 #include "platform/errors.h"
 #include "test_params.h"
+#include "../support/failure_expect.h"
 
 namespace {
 
@@ -63,14 +64,8 @@ TEST(FindBehaviour, UnknownNamesFailWithTheEscapedName) {
       {"backslash and control byte", std::string("\\\x01", 2), "unknown AI behavior \"\\\\\\^A\""},
   };
   for (const Case& c : cases) {
-    testing::internal::CaptureStderr();
-    try {
-      findBehaviour(c.name);
-      ADD_FAILURE() << c.what << ": no failure";
-    } catch (const Failure& failure) {
-      EXPECT_EQ(failure.message(), c.message) << c.what;
-    }
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "** FAILURE: " + c.message + "\n") << c.what;
+    SCOPED_TRACE(c.what);
+    expectFailure([&] { findBehaviour(c.name); }, c.message);
   }
 }
 

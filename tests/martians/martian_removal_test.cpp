@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/errors.h"
+#include "../support/failure_expect.h"
 
 namespace {
 
@@ -26,14 +27,7 @@ TrackedObject tracked(WorldObject object, int visible) {
 }
 
 void expectMissing(const auto& list, const Martian& sought) {
-  testing::internal::CaptureStderr();
-  try {
-    removeMartian(list, sought);
-    ADD_FAILURE() << "no failure";
-  } catch (const Failure& failure) {
-    EXPECT_EQ(failure.message(), "enemy not in list");
-  }
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "** FAILURE: enemy not in list\n");
+  expectFailure([&] { removeMartian(list, sought); }, "enemy not in list");
 }
 
 TEST(RemoveMartian, LiveListDropsTheFirstMatchByIndex) {

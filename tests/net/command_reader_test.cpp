@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <optional>
 #include <string>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -14,6 +15,7 @@
 
 #include "command_socket_pair.h"
 #include "platform/errors.h"
+#include "../support/failure_expect.h"
 
 namespace {
 
@@ -73,71 +75,87 @@ TEST(CommandReader, CommandCutAtTheChunkBoundaryIsJoined) {
   EXPECT_EQ(readCommand(reader), "");
 }
 
-// What one command poll gave: its commands, and the failure that ended it, if any.
-struct PollOutcome {
-  std::vector<std::string> commands;
-  std::string failure;
-};
-
-PollOutcome poll(CommandReader& reader) {
-  PollOutcome outcome;
-  PollReading reading(reader);
-  testing::internal::CaptureStderr();
-  try {
-    for (std::string command = reading.next(); !command.empty(); command = reading.next()) {
-      outcome.commands.push_back(command);
-    }
-  } catch (const Failure& failure) {
-    outcome.failure = failure.message();
-  }
-  const std::string line = outcome.failure.empty() ? "" : "** FAILURE: " + outcome.failure + "\n";
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), line);
-  return outcome;
-}
-
 std::vector<std::string> times(int count, const std::string& command) {
   return std::vector<std::string>(static_cast<std::size_t>(count), command);
 }
 
-std::vector<std::string> joined(std::vector<std::string> first, const std::vector<std::string>& then) {
+std::vector<std::string> joined(std::vector<std::string> first,
+                                const std::vector<std::string>& then) {
   first.insert(first.end(), then.begin(), then.end());
   return first;
 }
 
+// A step of a poll script: the client sends bytes or ends its side, the next poll begins,
+// the current poll's next calls give these results in order ("" included), or its next
+// call fails.
+struct PollStep {
+  enum class Kind { ClientSends, ClientEnds, NextPoll, Gives, Fails } kind;
+  std::vector<std::string> texts;  // the bytes, the results, or the failure's message
+};
+PollStep clientSends(std::string bytes) {
+  return {PollStep::Kind::ClientSends, {std::move(bytes)}};
+}
+PollStep clientEnds() { return {PollStep::Kind::ClientEnds, {}}; }
+PollStep nextPoll() { return {PollStep::Kind::NextPoll, {}}; }
+PollStep gives(std::vector<std::string> results) {
+  return {PollStep::Kind::Gives, std::move(results)};
+}
+PollStep fails(std::string message) { return {PollStep::Kind::Fails, {std::move(message)}}; }
+
 struct PollCase {
   const char* description;
-  std::string sent;  // all waiting before the first poll
-  bool clientEnds;   // the client's end of stream follows the bytes
-  std::vector<PollOutcome> polls;
+  std::vector<PollStep> steps;  // the first poll begins before them
 };
 
 TEST(PollReading, ReceivesByTheReadersRulesUntilItsReceivesHaveBrought1024Bytes) {
   const PollCase cases[] = {
-      {"a cut command, then the end: found by the first poll", "ab", true,
-       {{{}, "EOF on socket"}}},
-      {"a command, then the end: both in the first poll", "al;", true,
-       {{{"al"}, "EOF on socket"}}},
-      {"1500 bytes: the first receive's commands, then the rest", repeated("ab;", 500), false,
-       {{times(341, "ab"), ""}, {times(159, "ab"), ""}, {{}, ""}}},
+      {"a cut command, then the end: found by the first poll",
+       {clientSends("ab"), clientEnds(), fails("EOF on socket")}},
+      {"a command, then the end: both in the first poll",
+       {clientSends("al;"), clientEnds(), gives({"al"}), fails("EOF on socket")}},
+      {"1500 bytes: the first receive's commands, then the rest",
+       {clientSends(repeated("ab;", 500)), gives(joined(times(341, "ab"), {""})), nextPoll(),
+        gives(joined(times(159, "ab"), {""})), nextPoll(), gives({""})}},
       {"a command cut at the allowance is completed by the next poll",
-       repeated("b;", 510) + "a;al" + ";l;l;l;", false,
-       {{joined(times(510, "b"), {"a"}), ""}, {{"al", "l", "l", "l"}, ""}}},
-      {"exactly 1024 bytes, then the end: found by the next poll", repeated("a;", 512), true,
-       {{times(512, "a"), ""}, {{}, "EOF on socket"}}},
-      {"an empty command ends the poll, the rest waits", "l;;r;", false,
-       {{{"l"}, ""}, {{"r"}, ""}}},
+       {clientSends(repeated("b;", 510) + "a;al" + ";l;l;l;"),
+        gives(joined(times(510, "b"), {"a", ""})), nextPoll(), gives({"al", "l", "l", "l", ""})}},
+      {"exactly 1024 bytes, then the end: found by the next poll",
+       {clientSends(repeated("a;", 512)), clientEnds(), gives(joined(times(512, "a"), {""})),
+        nextPoll(), fails("EOF on socket")}},
+      {"an empty command ends the poll, the rest waits",
+       {clientSends("l;;r;"), gives({"l", ""}), nextPoll(), gives({"r", ""})}},
+      {"every receive of the poll counts toward the allowance",
+       {clientSends("a;"), gives({"a"}), clientSends(repeated("a;", 511)), gives(times(511, "a")),
+        clientSends("b;"), gives({""}), nextPoll(), gives({"b", ""})}},
   };
   for (const PollCase& c : cases) {
     SCOPED_TRACE(c.description);
     SocketPair pair;
     CommandReader reader(pair.serverFd);
-    pair.send(c.sent);
-    if (c.clientEnds) shutdown(pair.clientFd, SHUT_WR);
-    for (std::size_t i = 0; i < c.polls.size(); ++i) {
-      const PollOutcome outcome = poll(reader);
-      EXPECT_EQ(outcome.commands, c.polls[i].commands) << "poll " << i + 1;
-      EXPECT_EQ(outcome.failure, c.polls[i].failure) << "poll " << i + 1;
-      if (!outcome.failure.empty()) break;
+    std::optional<PollReading> reading(reader);
+    for (const PollStep& step : c.steps) {
+      switch (step.kind) {
+        case PollStep::Kind::ClientSends:
+          pair.send(step.texts[0]);
+          break;
+        case PollStep::Kind::ClientEnds:
+          shutdown(pair.clientFd, SHUT_WR);
+          break;
+        case PollStep::Kind::NextPoll:
+          reading.emplace(reader);
+          break;
+        case PollStep::Kind::Gives: {
+          std::vector<std::string> results;
+          testing::internal::CaptureStderr();
+          for (std::size_t i = 0; i < step.texts.size(); ++i) results.push_back(reading->next());
+          EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+          EXPECT_EQ(results, step.texts);
+          break;
+        }
+        case PollStep::Kind::Fails:
+          expectFailure([&] { reading->next(); }, step.texts[0]);
+          break;
+      }
     }
   }
 }
@@ -170,15 +188,7 @@ TEST(CommandReader, FailsWithItsLine) {
     CommandReader reader(pair.serverFd);
     runSteps(pair, reader, c.steps);
     if (c.closeFirst) pair.closeClient();
-    testing::internal::CaptureStderr();
-    try {
-      readCommand(reader);
-      ADD_FAILURE() << "no failure raised";
-    } catch (const Failure& failure) {
-      EXPECT_EQ(failure.message(), c.message);
-    }
-    EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              std::string("** FAILURE: ") + c.message + "\n");
+    expectFailure([&] { readCommand(reader); }, c.message);
   }
 }
 

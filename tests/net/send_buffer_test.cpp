@@ -4,6 +4,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -218,52 +219,126 @@ TEST(SendBufferDeathTest, ASendThatAcceptsNothingForTheBoundFailsOnce) {
   unlink(path);
 }
 
-TEST(SendBufferDeathTest, APeerThatReadsALittleAtATimeKeepsTheSendGoing) {
-  // 60 000 bytes taken 2400 at a time every 100 ms: the whole send lasts longer than its
-  // 1 s bound, but it never goes that long without a byte accepted.
-  const std::string message = pattern(59'999);
-  EXPECT_EXIT(
-      {
-        alarm(20);
-        SocketPair pair;
-        limitSmallSends(pair.serverFd, seconds(1));
-        std::string received;
-        std::thread peer([&] {
-          while (received.size() < message.size() + 1) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-            char chunk[2400];
-            const ssize_t n = recv(pair.clientFd, chunk, sizeof chunk, MSG_DONTWAIT);
-            if (n > 0) received.append(chunk, static_cast<std::size_t>(n));
-          }
-        });
-        SendBuffer buffer(pair.serverFd);
-        appendString(buffer, message);
-        endMessage(buffer);
-        peer.join();
-        std::_Exit(received == message + ";" ? 0 : 2);
-      },
-      testing::ExitedWithCode(0), "");
+// One slice of a scripted send: the bytes it accepts, or none, and the unsent count the
+// socket tells after it.
+struct Slice {
+  ssize_t accepted;  // -1: none, the send waited the whole slice
+  int unsent;
+};
+Slice accepts(ssize_t bytes) { return {bytes, 0}; }
+Slice quiet(int unsent) { return {-1, unsent}; }
+
+// Plays one slice per send and leaves a byte in `tally` for each; a send past the script
+// ends the process with status 2.
+class ScriptedLink final : public SendLink {
+ public:
+  ScriptedLink(std::vector<Slice> script, int tally) : script_(std::move(script)), tally_(tally) {}
+  ssize_t send(const char*, std::size_t) override {
+    if (next_ == script_.size()) std::_Exit(2);
+    current_ = script_[next_++];
+    if (write(tally_, "s", 1) != 1) std::_Exit(3);
+    if (current_.accepted >= 0) return current_.accepted;
+    errno = EAGAIN;
+    return -1;
+  }
+  int unsent() override { return current_.unsent; }
+
+ private:
+  std::vector<Slice> script_;
+  std::size_t next_ = 0;
+  Slice current_{};
+  int tally_;
+};
+
+// A file that a death test's child writes and the test reads afterwards.
+struct ChildFile {
+  ChildFile() : fd(mkstemp(path)) {}
+  ~ChildFile() {
+    close(fd);
+    unlink(path);
+  }
+  std::string text() const { return readFile(path); }
+
+  char path[29] = "/tmp/send_buffer_test_XXXXXX";
+  int fd;
+};
+
+struct StallCase {
+  const char* description;
+  std::vector<Slice> script;  // for 100 bytes, against a bound of three slices
+  std::size_t slicesPlayed;
+  bool fails;
+};
+
+TEST(SendBufferDeathTest, FailsAtTheLastOfAsManySlicesAsItsBoundWithNoByteAcceptedOrDelivered) {
+  const StallCase cases[] = {
+      {"bytes accepted in a slice keep the send going",
+       {accepts(10), quiet(1010), quiet(1010), accepts(10), quiet(1020), quiet(1020), accepts(80)},
+       7, false},
+      {"bytes delivered while nothing is accepted for longer than the bound keep it going",
+       {quiet(500), quiet(400), quiet(300), quiet(200), quiet(100), accepts(100)}, 6, false},
+      {"three quiet slices fail at the third",
+       {quiet(500), quiet(500), quiet(500), accepts(100)}, 3, true},
+      {"the quiet run counts from the last bytes accepted",
+       {quiet(500), quiet(500), accepts(10), quiet(510), quiet(510), quiet(510), accepts(90)}, 6,
+       true},
+      {"the quiet run counts from the last delivery",
+       {quiet(500), quiet(400), quiet(400), quiet(400), quiet(400), accepts(100)}, 5, true},
+  };
+  for (const StallCase& row : cases) {
+    SCOPED_TRACE(row.description);
+    ChildFile out;
+    ChildFile tally;
+    ASSERT_GE(out.fd, 0);
+    ASSERT_GE(tally.fd, 0);
+    EXPECT_EXIT(
+        {
+          dup2(out.fd, STDOUT_FILENO);
+          ScriptedLink link(row.script, tally.fd);
+          SendBuffer buffer(open("/dev/null", O_WRONLY));
+          appendString(buffer, pattern(100));
+          flushSendBuffer(buffer, buffer.fill(), link, 3);
+          std::_Exit(0);
+        },
+        testing::ExitedWithCode(row.fails ? 1 : 0), "");
+    EXPECT_EQ(out.text(), row.fails ? "ERROR: Resource temporarily unavailable (again)\n" : "");
+    EXPECT_EQ(tally.text().size(), row.slicesPlayed);
+  }
 }
 
-// A TCP pair on the loopback, as the server's socket is: a peer's small reads open its
-// window a segment at a time, long before the kernel finds room enough to wake a send.
-struct LoopbackPair {
-  LoopbackPair() {
+void setBufferSize(int socket, int option, int size) {
+  if (setsockopt(socket, SOL_SOCKET, option, &size, sizeof size) != 0) std::abort();
+}
+
+// The two ends of a stream: a local pair, or TCP on the loopback as the server's socket
+// is, where the client's small reads open its window a segment at a time.
+struct StreamPair {
+  StreamPair(bool loopback, int clientReceiveBuffer) {
+    if (!loopback) {
+      int fds[2];
+      if (socketpair(AF_UNIX, SOCK_STREAM, 0, fds) != 0) std::abort();
+      serverFd = fds[0];
+      clientFd = fds[1];
+      return;
+    }
     const int listener = socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     socklen_t length = sizeof address;
-    if (bind(listener, reinterpret_cast<sockaddr*>(&address), length) != 0 || listen(listener, 1) != 0 ||
+    if (bind(listener, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+        listen(listener, 1) != 0 ||
         getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
       std::abort();
     }
     clientFd = socket(AF_INET, SOCK_STREAM, 0);
+    // Before connecting, so that the window offered from the start is this small.
+    if (clientReceiveBuffer > 0) setBufferSize(clientFd, SO_RCVBUF, clientReceiveBuffer);
     if (connect(clientFd, reinterpret_cast<sockaddr*>(&address), length) != 0) std::abort();
     serverFd = accept(listener, nullptr, nullptr);
     close(listener);
   }
-  ~LoopbackPair() {
+  ~StreamPair() {
     close(serverFd);
     close(clientFd);
   }
@@ -271,40 +346,66 @@ struct LoopbackPair {
   int clientFd = -1;
 };
 
-TEST(SendBufferDeathTest, DeliveryThatWakesNoSendStillKeepsItGoing) {
-  // 16 MB against a 1 s bound: for 3 s the peer takes 8 000 bytes every 50 ms, which
-  // frees too little to let the send accept a byte, then it takes everything.
-  const std::string message = pattern(16'000'000);
-  EXPECT_EXIT(
-      {
-        alarm(30);
-        LoopbackPair pair;
-        limitSendStall(pair.serverFd, seconds(1));
-        std::size_t received = 0;
-        bool intact = true;
-        std::thread peer([&] {
-          const auto slowUntil = std::chrono::steady_clock::now() + std::chrono::seconds(3);
-          std::string chunk(1 << 20, '\0');
-          while (received < message.size() + 1) {
-            const bool slow = std::chrono::steady_clock::now() < slowUntil;
-            if (slow) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            const ssize_t n = recv(pair.clientFd, chunk.data(), slow ? 8000 : chunk.size(), 0);
-            if (n <= 0) break;
-            const std::size_t got = static_cast<std::size_t>(n);
-            const std::size_t inMessage = std::min(got, message.size() - std::min(received, message.size()));
-            if (message.compare(std::min(received, message.size()), inMessage, chunk, 0, inMessage) != 0) {
-              intact = false;
-            }
-            received += got;
+struct SlowPeerCase {
+  const char* description;
+  bool loopback;
+  int clientReceiveBuffer;  // 0 keeps the default
+  int serverSendBuffer;     // 0 keeps the default
+  int sendBufferCutTo;      // the server's send buffer 300 ms into the send; 0 for no cut
+  std::size_t bytes;
+  std::size_t bytesPerRead;  // for the first 3 s, then as much as there is
+  int readEveryMs;           // for the first 3 s
+};
+
+TEST(SendBufferDeathTest, AClientThatReadsALittleAtATimeKeepsTheSendGoing) {
+  // Each send lasts longer than its 1 s bound.
+  const SlowPeerCase cases[] = {
+      {"a local pair read 2400 bytes every 100 ms: a byte accepted within every bound", false,
+       0, 8192, 0, 60'000, 2400, 100},
+      {"the loopback read 8000 bytes every 50 ms for 3 s", true, 0, 0, 0, 16'000'000, 8000, 50},
+      // The queue holds far more than the cut buffer, so for 3 s no send accepts a byte: only
+      // the delivery of the client's reads keeps the send going.
+      {"the loopback read 1000 bytes every 50 ms for 3 s behind a cut send buffer", true, 4096,
+       262'144, 4608, 16'000'000, 1000, 50},
+  };
+  for (const SlowPeerCase& row : cases) {
+    SCOPED_TRACE(row.description);
+    const std::string message = pattern(row.bytes);
+    EXPECT_EXIT(
+        {
+          alarm(30);
+          StreamPair pair(row.loopback, row.clientReceiveBuffer);
+          if (row.serverSendBuffer > 0) {
+            setBufferSize(pair.serverFd, SO_SNDBUF, row.serverSendBuffer);
           }
-        });
-        SendBuffer buffer(pair.serverFd);
-        appendString(buffer, message);
-        endMessage(buffer);
-        peer.join();
-        std::_Exit(intact && received == message.size() + 1 ? 0 : 2);
-      },
-      testing::ExitedWithCode(0), "");
+          limitSendStall(pair.serverFd, seconds(1));
+          std::string received;
+          std::thread client([&] {
+            const auto slowUntil = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+            std::string chunk(1 << 20, '\0');
+            while (received.size() < message.size()) {
+              const bool slow = std::chrono::steady_clock::now() < slowUntil;
+              if (slow) std::this_thread::sleep_for(std::chrono::milliseconds(row.readEveryMs));
+              const ssize_t n =
+                  recv(pair.clientFd, chunk.data(), slow ? row.bytesPerRead : chunk.size(), 0);
+              if (n <= 0) break;
+              received.append(chunk, 0, static_cast<std::size_t>(n));
+            }
+          });
+          std::thread cut([&] {
+            if (row.sendBufferCutTo == 0) return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            setBufferSize(pair.serverFd, SO_SNDBUF, row.sendBufferCutTo);
+          });
+          SendBuffer buffer(pair.serverFd);
+          appendString(buffer, message);
+          flushSendBuffer(buffer, buffer.fill());
+          client.join();
+          cut.join();
+          std::_Exit(received == message ? 0 : 2);
+        },
+        testing::ExitedWithCode(0), "");
+  }
 }
 
 }  // namespace

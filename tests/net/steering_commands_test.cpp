@@ -1,12 +1,14 @@
-#include "net/steering.h"
+#include "net/steering_commands.h"
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "command_socket_pair.h"
 #include "platform/errors.h"
+#include "../support/failure_expect.h"
 
 namespace {
 
@@ -64,15 +66,8 @@ TEST(ApplyCommands, RejectsAnyOtherCommandWithItsEscapedLine) {
   for (const IllegalCase& c : cases) {
     SCOPED_TRACE(c.shown);
     ControlState control{1, -1};
-    std::string message = "illegal command \"" + c.shown + "\"";
-    testing::internal::CaptureStderr();
-    try {
-      applyCommands(c.command, control);
-      ADD_FAILURE() << "accepted";
-    } catch (const Failure& failure) {
-      EXPECT_EQ(failure.message(), message);
-    }
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "** FAILURE: " + message + "\n");
+    expectFailure([&] { applyCommands(c.command, control); },
+                  "illegal command \"" + c.shown + "\"");
     EXPECT_EQ(control, (ControlState{1, -1}));
   }
 }
@@ -108,104 +103,67 @@ TEST(PollCommands, KeepsEarlierCommandsBeforeAnIllegalOne) {
   CommandReader reader(pair.serverFd);
   ControlState control = idleControl;
   pair.send("a;l;\nl;r;");
-  testing::internal::CaptureStderr();
-  EXPECT_THROW(pollCommands(reader, control), Failure);
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "** FAILURE: illegal command \"\\nl\"\n");
+  expectFailure([&] { pollCommands(reader, control); }, "illegal command \"\\nl\"");
   EXPECT_EQ(control, (ControlState{1, 1}));
 }
 
-// Expects `discardPendingInput` to fail with `message` and its line.
-void expectDiscardFailure(CommandReader& reader, const std::string& message) {
-  testing::internal::CaptureStderr();
-  try {
-    discardPendingInput(reader);
-    ADD_FAILURE() << "discard returned";
-  } catch (const Failure& failure) {
-    EXPECT_EQ(failure.message(), message);
-  }
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "** FAILURE: " + message + "\n");
+struct DiscardCase {
+  const char* description;
+  std::vector<std::string> rounds;  // what the client sends before each round start's discard
+  bool clientCloses;                // after those bytes, before the last discard
+  std::string failure;              // of the last discard; "" when it returns
+  std::string later;                // what the client sends after the discards
+  std::optional<std::vector<std::string>> left;  // the commands then read, when readable
+};
+
+std::vector<std::string> times(int count, const std::string& command) {
+  return std::vector<std::string>(static_cast<std::size_t>(count), command);
 }
 
-TEST(DiscardPendingInput, Drops999WaitingCommandsSilently) {
-  SocketPair pair;
-  CommandReader reader(pair.serverFd);
-  pair.send(repeated("a;", 999));
-  testing::internal::CaptureStderr();
-  discardPendingInput(reader);
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
-  EXPECT_EQ(readCommand(reader), "");
-}
-
-TEST(DiscardPendingInput, FailsAtThe1000thAndReadsNoFurther) {
-  SocketPair pair;
-  CommandReader reader(pair.serverFd);
-  pair.send(repeated("b;", 1500));
-  expectDiscardFailure(reader, "excessive input");
-  int left = 0;
-  while (!readCommand(reader).empty()) ++left;
-  EXPECT_EQ(left, 500);
-}
-
-TEST(DiscardPendingInput, ExactlyAThousandAlreadyFails) {
-  SocketPair pair;
-  CommandReader reader(pair.serverFd);
-  pair.send(repeated("r;", 1000));
-  expectDiscardFailure(reader, "excessive input");
-}
-
-TEST(DiscardPendingInput, EachRoundStartHasItsOwnBudget) {
-  SocketPair pair;
-  CommandReader reader(pair.serverFd);
-  pair.send(repeated("l;", 600));
-  discardPendingInput(reader);
-  pair.send(repeated("l;", 600));
-  discardPendingInput(reader);
-  EXPECT_EQ(readCommand(reader), "");
-}
-
-TEST(DiscardPendingInput, DropsIllegalCommandsWithoutAFailure) {
-  SocketPair pair;
-  CommandReader reader(pair.serverFd);
-  pair.send("A;xyz;la;\n;");
-  testing::internal::CaptureStderr();
-  discardPendingInput(reader);
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
-  EXPECT_EQ(readCommand(reader), "");
-}
-
-TEST(DiscardPendingInput, StopsAtAnEmptyCommandAndLeavesTheRestToThePoll) {
-  SocketPair pair;
-  CommandReader reader(pair.serverFd);
-  ControlState control = idleControl;
-  pair.send("a;;l;");
-  discardPendingInput(reader);
-  pollCommands(reader, control);
-  EXPECT_EQ(control, (ControlState{1, 0}));
-}
-
-TEST(DiscardPendingInput, KeepsAnIncompleteCommandForTheRound) {
-  SocketPair pair;
-  CommandReader reader(pair.serverFd);
-  ControlState control = idleControl;
-  pair.send("r;a");
-  discardPendingInput(reader);
-  pair.send("l;");
-  pollCommands(reader, control);
-  EXPECT_EQ(control, (ControlState{1, 1}));
-}
-
-TEST(DiscardPendingInput, PassesTheReaderFailuresOn) {
-  {
+TEST(DiscardPendingInput, DropsUpToTheFirstEmptyCommandWithinItsBudget) {
+  const std::vector<std::string> noneLeft;
+  const DiscardCase cases[] = {
+      {"999 waiting commands dropped silently", {repeated("a;", 999)}, false, "", "", noneLeft},
+      {"fails at the 1000th and reads no further", {repeated("b;", 1500)}, false,
+       "excessive input", "", times(500, "b")},
+      {"exactly a thousand already fails", {repeated("r;", 1000)}, false, "excessive input", "",
+       noneLeft},
+      {"each round start has its own budget", {repeated("l;", 600), repeated("l;", 600)}, false,
+       "", "", noneLeft},
+      {"illegal commands dropped without a failure", {"A;xyz;la;\n;"}, false, "", "", noneLeft},
+      {"stops at an empty command and leaves the rest to the poll", {"a;;l;"}, false, "", "",
+       std::vector<std::string>{"l"}},
+      {"an incomplete command is kept for the round", {"r;a"}, false, "", "l;",
+       std::vector<std::string>{"al"}},
+      {"the reader's overlong command", {"a;abcde;"}, false, "bogus command exceeds max length",
+       "", std::nullopt},
+      {"the client's end after its commands", {"a;b;"}, true, "EOF on socket", "", std::nullopt},
+  };
+  for (const DiscardCase& c : cases) {
+    SCOPED_TRACE(c.description);
     SocketPair pair;
     CommandReader reader(pair.serverFd);
-    pair.send("a;abcde;");
-    expectDiscardFailure(reader, "bogus command exceeds max length");
+    for (std::size_t i = 0; i < c.rounds.size(); ++i) {
+      pair.send(c.rounds[i]);
+      if (i + 1 < c.rounds.size()) {
+        discardPendingInput(reader);
+        continue;
+      }
+      if (c.clientCloses) pair.closeClient();
+      if (!c.failure.empty()) {
+        expectFailure([&] { discardPendingInput(reader); }, c.failure);
+        continue;
+      }
+      testing::internal::CaptureStderr();
+      discardPendingInput(reader);
+      EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    }
+    if (!c.left) continue;
+    pair.send(c.later);
+    std::vector<std::string> left;
+    for (std::string command; !(command = readCommand(reader)).empty();) left.push_back(command);
+    EXPECT_EQ(left, *c.left);
   }
-  SocketPair pair;
-  CommandReader reader(pair.serverFd);
-  pair.send("a;b;");
-  pair.closeClient();
-  expectDiscardFailure(reader, "EOF on socket");
 }
 
 }  // namespace

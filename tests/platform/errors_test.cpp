@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "platform/process.h"
+#include "../support/failure_expect.h"
 
 TEST(ErrorKindName, EveryKindHasItsName) {
   struct Case {
@@ -68,14 +69,7 @@ TEST(RaiseSysErr, CarriesStrerrorTextAndNumber) {
 }
 
 TEST(RaiseFailure, WritesTheLineThenThrowsTheMessageAlone) {
-  testing::internal::CaptureStderr();
-  try {
-    raiseFailure("EOF on socket");
-    FAIL();
-  } catch (const Failure& e) {
-    EXPECT_EQ(e.message(), "EOF on socket");
-  }
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "** FAILURE: EOF on socket\n");
+  expectFailure([] { raiseFailure("EOF on socket"); }, "EOF on socket");
 }
 
 TEST(EscapeText, EscapesEveryByteThatIsNotPlainPrintable) {

@@ -12,6 +12,7 @@
 #include "martians/martian.h"
 #include "platform/constants.h"
 #include "platform/errors.h"
+#include "../support/failure_expect.h"
 #include "../support/fake_clock.h"
 #include "../support/millis.h"
 
@@ -356,15 +357,7 @@ TEST_F(GameTest, UnknownBehaviourFailsTheRoundStart) {
   start();
   state_.displayMode = TextTrace{};
   testing::internal::CaptureStdout();
-  testing::internal::CaptureStderr();
-  try {
-    runAt(6'000 * ms);
-    ADD_FAILURE() << "no failure";
-  } catch (const Failure& failure) {
-    EXPECT_EQ(failure.message(), "unknown AI behavior \"Wander\"");
-  }
-  EXPECT_EQ(testing::internal::GetCapturedStderr(),
-            "** FAILURE: unknown AI behavior \"Wander\"\n");
+  expectFailure([&] { runAt(6'000 * ms); }, "unknown AI behavior \"Wander\"");
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
   EXPECT_TRUE(received().empty());
   EXPECT_TRUE(queue_.isEmpty());

@@ -1,4 +1,4 @@
-#include "net/steering.h"
+#include "net/steering_commands.h"
 
 #include <string>
 
