@@ -2,9 +2,11 @@
 // listening socket, the waiting line and the end-of-process summary.
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -130,6 +132,25 @@ TEST_F(StartupTest, WaitsWithTheLineOutThenSummarisesOnlyAfterTheAccept) {
   EXPECT_EQ(result.status, 1);
   EXPECT_THAT(result.out, testing::StartsWith(waiting));
   EXPECT_THAT(result.err, testing::MatchesRegex("(.*\n)?" + summaryLinePattern));
+}
+
+TEST(Summary, MaxResidentIsTheServersOwnPeak) {
+  // Linux hands a process's peak resident size on across fork and exec: a launcher that
+  // holds 256 MB must not show in the figure of a server that needs a few.
+  std::vector<char> held(256 << 20, 'x');
+  asm volatile("" : : "r"(held.data()) : "memory");
+  rusage launcher{};
+  getrusage(RUSAGE_SELF, &launcher);
+  ASSERT_GE(launcher.ru_maxrss, 256 << 10);
+
+  Game game(validMap);
+  ASSERT_TRUE(game.client.connected());
+  game.client.close();
+  const ServerResult result = game.server.wait();
+  std::smatch figure;
+  ASSERT_TRUE(std::regex_search(result.err, figure, std::regex("max resident ([0-9]+) KiB\n$")))
+      << result.err;
+  EXPECT_LT(std::stol(figure[1]), 64 << 10) << result.err;
 }
 
 }  // namespace
