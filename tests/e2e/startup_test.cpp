@@ -14,18 +14,14 @@
 #include <gtest/gtest.h>
 
 #include "e2e_support.h"
+#include "map_text.h"
 
 namespace {
 
-constexpr const char* validMap = R"({
-  "size": 100, "timeLimit": 60000,
-  "vehicleParams": {"maxSpeed": 10, "accel": 2, "brake": 4, "turn": 20, "hardTurn": 60,
-                    "rotAccel": 120, "frontView": 30, "rearView": 5},
-  "martianParams": {"maxSpeed": 5, "accel": 1, "brake": 2, "turn": 20, "hardTurn": 40,
-                    "rotAccel": 90, "frontView": 20, "rearView": 5},
-  "craters": [], "boulders": [],
-  "runs": [{"vehicle": {"x": 40, "y": 40, "dir": 0}, "enemies": []}]
-})";
+const std::string validMap = mapText({.timeLimit = 60000,
+                                      .vehicle = {10, 2, 4, 20, 60, 120, 30, 5},
+                                      .martians = {5, 1, 2, 20, 40, 90, 20, 5},
+                                      .runs = {{40, 40, 0}}});
 
 /// A socket listening on a free port of every local address, as another server would.
 class PortHolder {
