@@ -1,8 +1,10 @@
 #include "platform/process.h"
 
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <csignal>
@@ -33,14 +35,44 @@ std::string fixed3(double value) {
   return std::string(digits, end);
 }
 
+// The "VmHWM:" figure of /proc/self/status, in KiB. A fixed buffer and plain calls:
+// this runs at exit, after running out of memory too.
+std::optional<long> ownPeakResidentKiB() {
+  const int fd = ::open("/proc/self/status", O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  char buffer[4096];
+  std::size_t filled = 0;
+  while (filled < sizeof buffer) {
+    const ssize_t n = ::read(fd, buffer + filled, sizeof buffer - filled);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    filled += static_cast<std::size_t>(n);
+  }
+  ::close(fd);
+  const std::string_view status(buffer, filled);
+  constexpr std::string_view key = "\nVmHWM:";
+  const std::size_t keyAt = status.find(key);
+  if (keyAt == std::string_view::npos) return std::nullopt;
+  std::string_view rest = status.substr(keyAt + key.size());
+  rest.remove_prefix(std::min(rest.find_first_not_of(" \t"), rest.size()));
+  long kib = 0;
+  const auto [end, ec] = std::from_chars(rest.data(), rest.data() + rest.size(), kib);
+  // The unit and the line's end: a figure cut off by the buffer is not taken.
+  rest.remove_prefix(static_cast<std::size_t>(end - rest.data()));
+  if (ec != std::errc{} || !rest.starts_with(" kB\n")) return std::nullopt;
+  return kib;
+}
+
 std::string summaryLine() {
   timespec now{};
   clock_gettime(CLOCK_MONOTONIC, &now);
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
+  // ru_maxrss keeps the peak of whatever forked the server, across the exec as well.
+  const long peakKiB = ownPeakResidentKiB().value_or(usage.ru_maxrss);
   return "time: elapsed " + fixed3(toSeconds(now) - toSeconds(processStart)) + " s, user " +
          fixed3(toSeconds(usage.ru_utime)) + " s, system " + fixed3(toSeconds(usage.ru_stime)) +
-         " s; memory: max resident " + std::to_string(usage.ru_maxrss) + " KiB\n";
+         " s; memory: max resident " + std::to_string(peakKiB) + " KiB\n";
 }
 
 /// One write of the whole text unless the descriptor takes it in pieces.

@@ -107,7 +107,6 @@ void reportCallbackError(const std::exception_ptr& error) {
 namespace windowCallbacks {
 
 void useGlCalls(GlCalls& gl) { glSlot = &gl; }
-GlCalls& glCalls() { return *glSlot; }
 
 ViewerState& installViewerState(ViewerState viewer) {
   viewerSlot = std::move(viewer);

@@ -51,7 +51,6 @@ std::string callbackErrorText(const std::exception_ptr& error);
 // slot, filled before the callback is registered. No exception leaves an entry point.
 namespace windowCallbacks {
 void useGlCalls(GlCalls& gl);
-GlCalls& glCalls();
 ViewerState& installViewerState(ViewerState viewer);
 ViewerState& viewerState();
 void installIdleState(const IdleState& idle);

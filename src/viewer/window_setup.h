@@ -17,6 +17,7 @@ void startWindowSystemWith(GlCalls& gl, std::string_view programName,
 
 void setUpWindowWith(GlCalls& gl, ServerState& state, const std::string& mapFile);
 
-/// Returns only if gl.mainLoop() throws; its return ends the process.
+/// Never returns: what gl.mainLoop() throws passes on, and a return of that loop ends
+/// the process with "uncaught exception: Fail", status 1.
 [[noreturn]] void runWindowLoopWith(GlCalls& gl, ServerState& state, EventQueue& queue,
                                     Clock& clock, SimTime period = redisplayPeriod);

@@ -3,35 +3,21 @@
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "e2e_support.h"
+#include "map_text.h"
 
 namespace {
 
-// Rover: rear view 5, front view 10, top speed 10, turns 30 and 90.
-std::string mapText(const std::string& timeLimit, const std::string& craters,
-                    const std::string& boulders, const std::string& runs) {
-  return R"({"size": 100, "timeLimit": )" + timeLimit + R"(,
-  "vehicleParams": {"maxSpeed": 10, "accel": 4, "brake": 8, "turn": 30, "hardTurn": 90,
-                    "rotAccel": 360, "frontView": 10, "rearView": 5},
-  "martianParams": {"maxSpeed": 8, "accel": 3, "brake": 6, "turn": 30, "hardTurn": 80,
-                    "rotAccel": 240, "frontView": 20, "rearView": 5},
-  "craters": [)" + craters + R"(], "boulders": [)" + boulders + R"(], "runs": [)" + runs + "]}";
-}
-
-std::string run(const std::string& x, const std::string& y, const std::string& dir,
-                const std::string& enemies = "") {
-  return R"({"vehicle": {"x": )" + x + R"(, "y": )" + y + R"(, "dir": )" + dir +
-         R"(}, "enemies": [)" + enemies + "]}";
-}
-
+// The map builder's rover: rear view 5, front view 10, top speed 10, turns 30 and 90.
 const std::string initPrefix = "I 100.000 100.000 ";
 const std::string initSuffix = " 5.000 10.000 10.000 30.0 90.0 ;";
 
 TEST(GameRounds, StillRoverRunsOutOfTime) {
-  Game game(mapText("300", "", "", run("-40", "25", "0")));
+  Game game(mapText({.timeLimit = 300, .runs = {{-40, 25, 0}}}));
   ASSERT_TRUE(game.client.connected());
   EXPECT_EQ(game.next(), initPrefix + "300" + initSuffix);
   std::string expected;
@@ -50,15 +36,15 @@ TEST(GameRounds, StillRoverRunsOutOfTime) {
 // A map of one run: what the client receives after "I", and the run's result line.
 struct OneRunCase {
   const char* what;
-  std::string timeLimit, craters, boulders, runs;
+  TestMap map;
   std::string messages;
   std::string result;
 };
 
 void expectOneRunGame(const OneRunCase& c) {
-  Game game(mapText(c.timeLimit, c.craters, c.boulders, c.runs));
+  Game game(mapText(c.map));
   ASSERT_TRUE(game.client.connected()) << c.what;
-  std::string limitText = c.timeLimit;
+  std::string limitText = std::to_string(c.map.timeLimit);
   if (limitText[0] == '-') limitText[0] = '~';
   EXPECT_EQ(game.next(), initPrefix + limitText + initSuffix) << c.what;
   EXPECT_EQ(game.client.readToEof(), c.messages) << c.what;
@@ -71,14 +57,13 @@ void expectOneRunGame(const OneRunCase& c) {
 TEST(GameRounds, HitsEndTheRunWithTheirLetterAndScore) {
   const std::string home = "h 0.000 0.000 5.000 ";
   const OneRunCase cases[] = {
-      {"home", "5000", "", "", run("2", "0", "180"),
+      {"home", {.timeLimit = 5000, .runs = {{2, 0, 180}}},
        "T 0 -- 2.000 0.000 180.0 0.000 " + home + ";S 10 ;E 10 10 ;",
        "Round 1: reached home; score = 10\n"},
-      {"crater", "5000", R"({"x": 30, "y": 30, "r": 4})", "", run("30", "31", "0"),
+      {"crater", {.timeLimit = 5000, .craters = {{30, 30, 4}}, .runs = {{30, 31, 0}}},
        "T 0 -- 30.000 31.000 0.0 0.000 c 30.000 30.000 4.000 ;C 10 ;E 10 10990 ;",
        "Round 1: crashed into crater; score = 10990\n"},
-      {"Martian", "5000", "", "",
-       run("-30", "-30", "0", R"({"x": -29.5, "y": -30, "dir": 180, "speed": 0, "view": 30})"),
+      {"Martian", {.timeLimit = 5000, .runs = {{-30, -30, 0, {{-29.5, -30, 180, 0, 30}}}}},
        "T 0 -- -30.000 -30.000 0.0 0.000 m -29.500 -30.000 180.0 0.000 ;K 10 ;E 10 10590 ;",
        "Round 1: killed by Martian; score = 10590\n"},
   };
@@ -88,11 +73,12 @@ TEST(GameRounds, HitsEndTheRunWithTheirLetterAndScore) {
 // The time limits farthest from zero that the map may give: every score still fits.
 TEST(GameRounds, ExtremeTimeLimitsPlayToTheEnd) {
   const OneRunCase cases[] = {
-      {"smallest: the limit ends the run at once", "-4611686017927", "", "", run("-40", "25", "0"),
+      {"smallest: the limit ends the run at once",
+       {.timeLimit = -4611686017927, .runs = {{-40, 25, 0}}},
        "E ~4611686017927 ~4611686017827 ;",
        "Round 1: time limit exceeded; score = ~4611686017827\n"},
-      {"largest: a crater at the first step, the highest score", "4611686017927",
-       R"({"x": 30, "y": 30, "r": 4})", "", run("30", "31", "0"),
+      {"largest: a crater at the first step, the highest score",
+       {.timeLimit = 4611686017927, .craters = {{30, 30, 4}}, .runs = {{30, 31, 0}}},
        "T 0 -- 30.000 31.000 0.0 0.000 c 30.000 30.000 4.000 ;C 10 ;E 10 9223372036844 ;",
        "Round 1: crashed into crater; score = 9223372036844\n"},
   };
@@ -100,7 +86,7 @@ TEST(GameRounds, ExtremeTimeLimitsPlayToTheEnd) {
 }
 
 TEST(GameRounds, BoulderBounceIsFollowedByTelemetryOfTheSameTime) {
-  Game game(mapText("100", "", R"({"x": -30, "y": 30.6, "r": 1})", run("-30", "30", "90")));
+  Game game(mapText({.timeLimit = 100, .boulders = {{-30, 30.6, 1}}, .runs = {{-30, 30, 90}}}));
   ASSERT_TRUE(game.client.connected());
   game.next();
   EXPECT_EQ(game.next(), "T 0 -- -30.000 30.000 90.0 0.000 b -30.000 30.600 1.000 ;");
@@ -113,9 +99,7 @@ TEST(GameRounds, BoulderBounceIsFollowedByTelemetryOfTheSameTime) {
 }
 
 TEST(GameRounds, EveryRunOfTheMapIsARound) {
-  const std::string runs =
-      run("2", "0", "0") + "," + run("0", "3", "90") + "," + run("-1", "-1", "45");
-  Game game(mapText("5000", "", "", runs));
+  Game game(mapText({.timeLimit = 5000, .runs = {{2, 0, 0}, {0, 3, 90}, {-1, -1, 45}}}));
   ASSERT_TRUE(game.client.connected());
   const std::string home = "h 0.000 0.000 5.000 ;";
   std::string expected = initPrefix + "5000" + initSuffix;
@@ -134,17 +118,16 @@ TEST(GameRounds, EveryRunOfTheMapIsARound) {
 
 TEST(GameRounds, LongTelemetryArrivesWhole) {
   // Sixty craters in view ahead of a rover that stands in home: a "T" of over 1200 bytes.
-  std::string craters;
+  TestMap map{.timeLimit = 5000, .runs = {{2, 0, 0}}};
   std::string entries;
   for (int i = 0; i < 60; ++i) {
-    double y = -2.95 + 0.1 * i;
+    const double y = -2.95 + 0.1 * i;
+    map.craters.push_back({7, y, 0.01});
     char text[64];
-    std::snprintf(text, sizeof text, R"({"x": 7, "y": %.2f, "r": 0.01})", y);
-    craters += (i ? "," : "") + std::string(text);
     std::snprintf(text, sizeof text, "c 7.000 %s%.3f 0.010 ", y < 0 ? "-" : "", y < 0 ? -y : y);
     entries += text;
   }
-  Game game(mapText("5000", craters, "", run("2", "0", "0")));
+  Game game(mapText(map));
   ASSERT_TRUE(game.client.connected());
   game.next();
   std::string telemetry = game.next();
@@ -167,7 +150,7 @@ TEST(GameRounds, ClientLeavingMidRoundIsAFailureAtTheNextPoll) {
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.what);
-    Game game(mapText("60000", "", "", run("-40", "25", "0")));
+    Game game(mapText({.timeLimit = 60000, .runs = {{-40, 25, 0}}}));
     ASSERT_TRUE(game.client.connected());
     game.next();
     EXPECT_EQ(game.next(), "T 0 -- -40.000 25.000 0.0 0.000 ;");
@@ -188,7 +171,7 @@ TEST(GameRounds, ClientLeavingMidRoundIsAFailureAtTheNextPoll) {
 
 TEST(GameRounds, CommandsSentBeforeARoundAreDroppedUpToTheBudget) {
   {
-    Game game(mapText("100", "", "", run("-40", "25", "0")));
+    Game game(mapText({.timeLimit = 100, .runs = {{-40, 25, 0}}}));
     ASSERT_TRUE(game.client.connected());
     game.next();
     std::string commands;
@@ -199,7 +182,7 @@ TEST(GameRounds, CommandsSentBeforeARoundAreDroppedUpToTheBudget) {
     EXPECT_EQ(game.server.wait().status, 0);
   }
   {
-    Game game(mapText("100", "", "", run("-40", "25", "0")));
+    Game game(mapText({.timeLimit = 100, .runs = {{-40, 25, 0}}}));
     ASSERT_TRUE(game.client.connected());
     game.next();
     std::string commands;
@@ -215,7 +198,7 @@ TEST(GameRounds, CommandsSentBeforeARoundAreDroppedUpToTheBudget) {
 }
 
 TEST(GameRounds, CommandsSteerTheRover) {
-  Game game(mapText("300", "", "", run("-40", "25", "0")));
+  Game game(mapText({.timeLimit = 300, .runs = {{-40, 25, 0}}}));
   ASSERT_TRUE(game.client.connected());
   game.next();
   EXPECT_EQ(game.next(), "T 0 -- -40.000 25.000 0.0 0.000 ;");

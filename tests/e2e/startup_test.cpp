@@ -2,9 +2,11 @@
 // listening socket, the waiting line and the end-of-process summary.
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -12,18 +14,14 @@
 #include <gtest/gtest.h>
 
 #include "e2e_support.h"
+#include "map_text.h"
 
 namespace {
 
-constexpr const char* validMap = R"({
-  "size": 100, "timeLimit": 60000,
-  "vehicleParams": {"maxSpeed": 10, "accel": 2, "brake": 4, "turn": 20, "hardTurn": 60,
-                    "rotAccel": 120, "frontView": 30, "rearView": 5},
-  "martianParams": {"maxSpeed": 5, "accel": 1, "brake": 2, "turn": 20, "hardTurn": 40,
-                    "rotAccel": 90, "frontView": 20, "rearView": 5},
-  "craters": [], "boulders": [],
-  "runs": [{"vehicle": {"x": 40, "y": 40, "dir": 0}, "enemies": []}]
-})";
+const std::string validMap = mapText({.timeLimit = 60000,
+                                      .vehicle = {10, 2, 4, 20, 60, 120, 30, 5},
+                                      .martians = {5, 1, 2, 20, 40, 90, 20, 5},
+                                      .runs = {{40, 40, 0}}});
 
 /// A socket listening on a free port of every local address, as another server would.
 class PortHolder {
@@ -130,6 +128,25 @@ TEST_F(StartupTest, WaitsWithTheLineOutThenSummarisesOnlyAfterTheAccept) {
   EXPECT_EQ(result.status, 1);
   EXPECT_THAT(result.out, testing::StartsWith(waiting));
   EXPECT_THAT(result.err, testing::MatchesRegex("(.*\n)?" + summaryLinePattern));
+}
+
+TEST(Summary, MaxResidentIsTheServersOwnPeak) {
+  // Linux hands a process's peak resident size on across fork and exec: a launcher that
+  // holds 256 MB must not show in the figure of a server that needs a few.
+  std::vector<char> held(256 << 20, 'x');
+  asm volatile("" : : "r"(held.data()) : "memory");
+  rusage launcher{};
+  getrusage(RUSAGE_SELF, &launcher);
+  ASSERT_GE(launcher.ru_maxrss, 256 << 10);
+
+  Game game(validMap);
+  ASSERT_TRUE(game.client.connected());
+  game.client.close();
+  const ServerResult result = game.server.wait();
+  std::smatch figure;
+  ASSERT_TRUE(std::regex_search(result.err, figure, std::regex("max resident ([0-9]+) KiB\n$")))
+      << result.err;
+  EXPECT_LT(std::stol(figure[1]), 64 << 10) << result.err;
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include "e2e_support.h"
+#include "map_text.h"
 
 // Last: Xlib's macros (Bool, Status, None) must not reach the headers above.
 #include <X11/Xlib.h>
@@ -30,18 +31,13 @@ namespace {
 constexpr const char* xvfbPath = "/usr/bin/Xvfb";
 
 // The map: size 60, so the 600-pixel field shows 10 pixels per world unit.
-const char* const restingRover = R"({"vehicle": {"x": 20, "y": -20, "dir": 0}, "enemies": []})";
-
-std::string mapText(int timeLimit, const std::string& runs = restingRover) {
-  return R"({
-  "size": 60, "timeLimit": )" + std::to_string(timeLimit) + R"(,
-  "vehicleParams": {"maxSpeed": 10, "accel": 5, "brake": 10, "turn": 30, "hardTurn": 90,
-                    "rotAccel": 360, "frontView": 3, "rearView": 1},
-  "martianParams": {"maxSpeed": 6, "accel": 3, "brake": 6, "turn": 30, "hardTurn": 80,
-                    "rotAccel": 240, "frontView": 20, "rearView": 5},
-  "craters": [{"x": -15, "y": 10, "r": 3}], "boulders": [],
-  "runs": [)" + runs + R"(]
-})";
+std::string viewerMap(int timeLimit, const std::vector<TestMap::Run>& runs = {{20, -20, 0}}) {
+  return mapText({.size = 60,
+                  .timeLimit = timeLimit,
+                  .vehicle = {10, 5, 10, 30, 90, 360, 3, 1},
+                  .martians = {6, 3, 6, 30, 80, 240, 20, 5},
+                  .craters = {{-15, 10, 3}},
+                  .runs = runs});
 }
 
 const char* const windowTitle = "Low-res Quelmar (1.2) -- map.json";
@@ -185,7 +181,7 @@ class ViewerWindowTest : public testing::Test {
 
   /// Starts the server on `map`, connects, and waits for the first telemetry (the round has begun).
   void startGame(int timeLimit) {
-    game_.emplace(mapText(timeLimit), 0, std::vector<std::string>{"-v"});
+    game_.emplace(viewerMap(timeLimit), 0, std::vector<std::string>{"-v"});
     ASSERT_TRUE(game_->client.connected());
     ASSERT_TRUE(game_->server.waitForStdout(waitingLine(game_->port)));
     ASSERT_THAT(game_->client.readUntil(";"), testing::StartsWith("I "));
@@ -376,17 +372,14 @@ TEST_F(ViewerWindowTest, QAfterTheLastRunEndsTheStreamCleanlyDespiteUnreadInput)
 TEST_F(ViewerWindowTest, WindowGameSendsWhatTheHeadlessGameSends) {
   // Two runs with a wandering Martian each and the rover at rest: every byte the
   // client gets, simulated times included, follows from the map alone.
-  const std::string runs =
-      R"({"vehicle": {"x": 20, "y": -20, "dir": 0},
-          "enemies": [{"x": 22, "y": -22, "dir": 90, "speed": 2, "view": 20}]},
-         {"vehicle": {"x": -20, "y": 20, "dir": 45},
-          "enemies": [{"x": -18.5, "y": 21.5, "dir": 0, "speed": 1, "view": 20}]})";
-  Game headless(mapText(1'500, runs));
+  const std::vector<TestMap::Run> runs = {{20, -20, 0, {{22, -22, 90, 2, 20}}},
+                                           {-20, 20, 45, {{-18.5, 21.5, 0, 1, 20}}}};
+  Game headless(viewerMap(1'500, runs));
   const std::string expected = headless.client.readToEof();
   ASSERT_EQ(headless.server.wait().status, 0);
   ASSERT_THAT(expected, testing::HasSubstr(" m ")) << expected;
 
-  game_.emplace(mapText(1'500, runs), 0, std::vector<std::string>{"-v"});
+  game_.emplace(viewerMap(1'500, runs), 0, std::vector<std::string>{"-v"});
   std::string seen;
   for (int ends = 0; ends < 2;) {
     const std::string message = game_->client.readUntil(";");
