@@ -18,7 +18,7 @@
 #include "martians/behaviours.h"
 #include "platform/constants.h"
 #include "sched/game.h"
-#include "../tests/support/fake_clock.h"
+#include "fake_clock.h"
 
 namespace {
 

@@ -20,8 +20,8 @@ class ObstacleIndex {
   std::size_t size() const { return count_; }
 
   /// Calls visit(i) for every obstacle i whose box may meet `query`, some more than once,
-  /// in no particular order. Obstacles with a non-finite or enormous extent are visited
-  /// by every query.
+  /// in no particular order. Obstacles with a non-finite or enormous extent, and those
+  /// whose box meets more than maxCellsPerObstacle cells, are visited by every query.
   template <typename Visit>
   void forEachNear(const Box& query, Visit visit) const {
     for (std::uint32_t i : alwaysTested_) visit(i);
@@ -41,9 +41,16 @@ class ObstacleIndex {
  private:
   ObstacleIndex() = default;
 
+  /// An obstacle whose box meets more grid cells than this is filed in none.
+  static constexpr std::size_t maxCellsPerObstacle = 64;
+
   struct CellRange {
     std::uint32_t minX = 0, minY = 0, maxX = 0, maxY = 0;
   };
+  void chooseGrid(const std::vector<Obstacle>& obstacles);
+  void fillCells(const std::vector<Obstacle>& obstacles);
+  /// The cells `obstacle` is filed in, or false when every query is to visit it.
+  bool cellsOf(const Obstacle& obstacle, CellRange& range) const;
   bool cellRange(const Box& box, CellRange& range) const;
   std::size_t cellNumber(std::uint32_t x, std::uint32_t y) const {
     return static_cast<std::size_t>(y) * columns_ + x;

@@ -32,7 +32,9 @@ inline double indexReach(double radius) {
 // about sqrt(50 u) (|m| + |rB|) with u = 2^-53, some 1e-7 of it (3e-8 seen). The slack,
 // 2^-20 of |m| + |rB| and of rO, is ten times that. The floor covers squares that
 // underflow: their error, some 2^-1074, moves t by less than the floor unless |m| + |rB|
-// is below it, and then so is |m| - |rB|.
+// is below it, and then so is |m| - |rB|. The key's share alone is over ten times the
+// entry's worst rounding, so no input needs the reach's share of rO: it is kept as a
+// margin that costs nothing.
 inline constexpr double occlusionReachSlack = 0x1p-20;
 inline constexpr double occlusionReachFloor = 0x1p-399;
 

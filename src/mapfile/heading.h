@@ -1,6 +1,6 @@
 #pragma once
 // The two heading operations every part of the program uses on degrees.
-#include "mapfile/world.h"
+#include "geometry/shapes.h"
 
 /// The same direction within [-180, 180]: h itself when already inside (both ends
 /// kept, the sign of a zero too), otherwise h minus the fewest whole turns that bring

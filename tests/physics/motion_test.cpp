@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iomanip>
 #include <limits>
 #include <numbers>
 
@@ -28,7 +29,7 @@ Pose stepTimes(Pose pose, const MotionParams& params, ControlState control, int 
 void expectPoseNear(const Pose& actual, const Pose& expected, const char* what) {
   SCOPED_TRACE(what);
   EXPECT_NEAR(actual.speed, expected.speed, 1e-12);
-  EXPECT_NEAR(actual.rotRate, expected.rotRate, 1e-12);
+  EXPECT_EQ(actual.rotRate, expected.rotRate) << std::setprecision(17) << actual.rotRate;
   EXPECT_NEAR(actual.heading, expected.heading, 1e-12);
   EXPECT_NEAR(actual.pos.x, expected.pos.x, 1e-12);
   EXPECT_NEAR(actual.pos.y, expected.pos.y, 1e-12);
@@ -40,6 +41,13 @@ Pose movingPose(double speed, double rotRate, double heading, Vec2 pos) {
   return Pose{speed, rotRate, heading, pos, unitOf(heading)};
 }
 
+MotionParams turnOf(double turn, double rotAccel) {
+  MotionParams p = exampleParams();
+  p.turn = turn;
+  p.rotAccel = rotAccel;
+  return p;
+}
+
 // maxSpeed 2, accel 1 (dragK 0.25), brake 2, turn 30, hardTurn 60, rotAccel 100 (1 per step).
 TEST(IntegrateBody, OneStepFromKnownPoses) {
   struct Row {
@@ -47,6 +55,7 @@ TEST(IntegrateBody, OneStepFromKnownPoses) {
     Pose start;
     ControlState control;
     Pose expected;
+    MotionParams params = exampleParams();
   };
   const Row rows[] = {
       {"at rest and idle nothing changes", movingPose(0.0, 0.0, 45.0, {1, 2}), {0, 0},
@@ -69,9 +78,14 @@ TEST(IntegrateBody, OneStepFromKnownPoses) {
        {0, 0}, movingPose(0.0, 29.0, 0.29, {0, 0})},
       {"a rate within one step of its target takes it", movingPose(0.0, 29.5, 0.0, {0, 0}),
        {1, 0}, movingPose(0.0, 30.0, 0.3, {0, 0})},
+      // The gap is exactly m = 2.4, yet r + m lands one ulp short of the target.
+      {"a rate exactly one step from its target takes it, not its rounded sum",
+       movingPose(0.0, -3.25582153175084, 0.0, {0, 0}), {-1, 0},
+       movingPose(0.0, -0.8558215317508401, -0.008558215317508401, {0, 0}),
+       turnOf(0.8558215317508401, 240.0)},
   };
   for (const Row& row : rows) {
-    expectPoseNear(stepTimes(row.start, exampleParams(), row.control, 1), row.expected, row.what);
+    expectPoseNear(stepTimes(row.start, row.params, row.control, 1), row.expected, row.what);
   }
 }
 

@@ -213,6 +213,10 @@ TEST(ObstacleQueries, LookAheadAtTheEdgesOfRoundingFindsWhatTheWalkFinds) {
        {Boulder{{0.1, {0.0, -1e6}}}, Boulder{{1.0, {50.0, 50.0}}}},
        poseAt(-0.5 - 1e-5, 0.0, {0.0, -1.0}, 0.0, 2.1e5),
        Circle{0.5, {0.0, -1e6}}},
+      {"a short look far out whose end rounds back onto its start, the boulder 4 ahead",
+       {homeBase, Boulder{{1.7, {-36028797018963964.0, 0.0}}}},
+       poseAt(-36028797018963968.0, 0.0, {1.0, 0.0}, 0.0, 0.39),
+       Circle{2.1, {-36028797018963964.0, 0.0}}},
   };
   for (const Row& row : rows) {
     EXPECT_TRUE(sameCircle(plainObstacleAhead(row.obstacles, row.pose), row.expected)) << row.what;
