@@ -214,7 +214,9 @@ class StreamFeed {
 TEST(ParseJsonValue, LongInputKeepsABoundedWindow) {
   const std::string plain = filler(false);
   const std::string commented = filler(true);
-  const std::string longString = "\"" + std::string(1u << 20, 's') + "\"";
+  std::string longString = "\"";
+  longString.append(1u << 20, 's');
+  longString += '"';
   const std::string value = "{\"a\": [1, 2.5, \"s\", {\"b\": -7}], \"c\": " + longString + "}";
   const std::string digits(3500, '7');
   struct Case {

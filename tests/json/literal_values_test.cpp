@@ -82,9 +82,19 @@ TEST(RealLiteralValue, ShortCutMatchesTheCanonicalRule) {
   for (int i = 0; i < 100000; ++i) {
     std::string text = random() % 2 == 0 ? "-" : "";
     const std::size_t integerDigits = random() % 25;
-    text += integerDigits == 0 ? "0" : static_cast<char>('1' + random() % 9) + digits(integerDigits - 1);
+    if (integerDigits == 0) {
+      text += '0';
+    } else {
+      // Drawn in this order so that the seed gives the same cases whatever the compiler.
+      const std::string rest = digits(integerDigits - 1);
+      text += static_cast<char>('1' + random() % 9);
+      text += rest;
+    }
     const bool fraction = random() % 3 != 0;
-    if (fraction) text += "." + digits(1 + random() % 25);
+    if (fraction) {
+      text += '.';
+      text += digits(1 + random() % 25);
+    }
     if (!fraction || random() % 2 == 0) {
       text += random() % 2 == 0 ? "e" : "E";
       const int sign = static_cast<int>(random() % 3);
@@ -100,7 +110,10 @@ TEST(RealLiteralValue, ShortCutMatchesTheCanonicalRule) {
     texts.push_back(std::to_string(above53) + "e0");
     const std::uint64_t above52 = (std::uint64_t{1} << 52) + (random() >> 13);
     texts.push_back(std::to_string(above52) + ".5");
-    texts.push_back("-" + std::to_string(above52) + ".50000000000000000001");
+    std::string negative = "-";
+    negative += std::to_string(above52);
+    negative += ".50000000000000000001";
+    texts.push_back(negative);
   }
   for (const char* edge : {"4.9406564584124654e-324", "2.4703282292062327e-324", "2.4703282292062328e-324",
                            "2.2250738585072014e-308", "2.2250738585072011e-308", "1.7976931348623157e308",

@@ -146,7 +146,8 @@ TEST(NumberText, FastFixedTextEqualsThePlainConversion) {
     for (const double v : {value, -value}) {
       for (int digits = 0; digits <= 4; ++digits) {
         const std::string expected = plainReal(v, digits);
-        const std::string tilde = expected[0] == '-' ? "~" + expected.substr(1) : expected;
+        std::string tilde = expected;
+        if (tilde[0] == '-') tilde[0] = '~';
         ASSERT_EQ(formatReal(v, digits), tilde) << std::hexfloat << v << " at " << digits;
       }
     }

@@ -7,6 +7,8 @@
 // values the test holds.
 #include <charconv>
 #include <cstdint>
+#include <initializer_list>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -36,42 +38,60 @@ struct TestMap {
 
 namespace map_text_detail {
 
+// Every text here is built by appending: GCC 12 at -O3 takes `"text" + std::string`
+// for an overlapping copy (-Wrestrict), and warnings are errors.
+
 inline std::string number(double value) {
   char digits[32];
   const auto [end, ec] = std::to_chars(digits, digits + sizeof digits, value);
   return std::string(digits, end);
 }
 
-inline std::string field(const char* key, double value) {
-  return std::string("\"") + key + "\": " + number(value);
+inline std::string object(std::initializer_list<std::pair<const char*, double>> fields) {
+  std::string text = "{";
+  for (const auto& [key, value] : fields) {
+    if (text.size() > 1) text += ", ";
+    text += '"';
+    text += key;
+    text += "\": ";
+    text += number(value);
+  }
+  text += '}';
+  return text;
 }
 
 template <typename Item, typename Write>
 std::string list(const std::vector<Item>& items, Write write) {
   std::string text = "[";
-  for (const Item& item : items) text += (text.size() > 1 ? ", " : "") + write(item);
-  return text + "]";
+  for (const Item& item : items) {
+    if (text.size() > 1) text += ", ";
+    text += write(item);
+  }
+  text += ']';
+  return text;
 }
 
 inline std::string motion(const TestMap::Motion& m) {
-  return "{" + field("maxSpeed", m.maxSpeed) + ", " + field("accel", m.accel) + ", " +
-         field("brake", m.brake) + ", " + field("turn", m.turn) + ", " +
-         field("hardTurn", m.hardTurn) + ", " + field("rotAccel", m.rotAccel) + ", " +
-         field("frontView", m.frontView) + ", " + field("rearView", m.rearView) + "}";
+  return object({{"maxSpeed", m.maxSpeed}, {"accel", m.accel}, {"brake", m.brake}, {"turn", m.turn},
+                 {"hardTurn", m.hardTurn}, {"rotAccel", m.rotAccel}, {"frontView", m.frontView},
+                 {"rearView", m.rearView}});
 }
 
 inline std::string circle(const TestMap::Circle& c) {
-  return "{" + field("x", c.x) + ", " + field("y", c.y) + ", " + field("r", c.r) + "}";
+  return object({{"x", c.x}, {"y", c.y}, {"r", c.r}});
 }
 
 inline std::string martian(const TestMap::Martian& m) {
-  return "{" + field("x", m.x) + ", " + field("y", m.y) + ", " + field("dir", m.dir) + ", " +
-         field("speed", m.speed) + ", " + field("view", m.view) + "}";
+  return object({{"x", m.x}, {"y", m.y}, {"dir", m.dir}, {"speed", m.speed}, {"view", m.view}});
 }
 
 inline std::string run(const TestMap::Run& r) {
-  return "{\"vehicle\": {" + field("x", r.x) + ", " + field("y", r.y) + ", " +
-         field("dir", r.dir) + "}, \"enemies\": " + list(r.enemies, martian) + "}";
+  std::string text = "{\"vehicle\": ";
+  text += object({{"x", r.x}, {"y", r.y}, {"dir", r.dir}});
+  text += ", \"enemies\": ";
+  text += list(r.enemies, martian);
+  text += '}';
+  return text;
 }
 
 }  // namespace map_text_detail
@@ -79,10 +99,20 @@ inline std::string run(const TestMap::Run& r) {
 /// The map as the JSON text of a map file.
 inline std::string mapText(const TestMap& map) {
   using namespace map_text_detail;
-  return "{" + field("size", map.size) + ", \"timeLimit\": " + std::to_string(map.timeLimit) +
-         ",\n \"vehicleParams\": " + motion(map.vehicle) +
-         ",\n \"martianParams\": " + motion(map.martians) +
-         ",\n \"craters\": " + list(map.craters, circle) +
-         ",\n \"boulders\": " + list(map.boulders, circle) +
-         ",\n \"runs\": " + list(map.runs, run) + "}\n";
+  std::string text = "{\"size\": ";
+  text += number(map.size);
+  text += ", \"timeLimit\": ";
+  text += std::to_string(map.timeLimit);
+  text += ",\n \"vehicleParams\": ";
+  text += motion(map.vehicle);
+  text += ",\n \"martianParams\": ";
+  text += motion(map.martians);
+  text += ",\n \"craters\": ";
+  text += list(map.craters, circle);
+  text += ",\n \"boulders\": ";
+  text += list(map.boulders, circle);
+  text += ",\n \"runs\": ";
+  text += list(map.runs, run);
+  text += "}\n";
+  return text;
 }
