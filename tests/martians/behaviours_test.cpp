@@ -11,7 +11,7 @@
 #include "fixed_random_source.h"
 #include "platform/errors.h"
 #include "test_params.h"
-#include "../support/failure_expect.h"
+#include "failure_expect.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/errors.h"
-#include "../support/failure_expect.h"
+#include "failure_expect.h"
 
 namespace {
 

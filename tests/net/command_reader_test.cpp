@@ -15,7 +15,7 @@
 
 #include "command_socket_pair.h"
 #include "platform/errors.h"
-#include "../support/failure_expect.h"
+#include "failure_expect.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 
 #include <gtest/gtest.h>
 
-#include "../support/fake_clock.h"
-#include "../support/millis.h"
+#include "fake_clock.h"
+#include "millis.h"
 #include "command_socket_pair.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <stdexcept>
 
 #include "platform/process.h"
-#include "../support/failure_expect.h"
+#include "failure_expect.h"
 
 TEST(ErrorKindName, EveryKindHasItsName) {
   struct Case {

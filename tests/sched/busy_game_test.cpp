@@ -20,7 +20,7 @@
 #include "martians/behaviours.h"
 #include "platform/constants.h"
 #include "sched/game.h"
-#include "../support/fake_clock.h"
+#include "fake_clock.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "../support/millis.h"
+#include "millis.h"
 
 namespace {
 

@@ -12,9 +12,9 @@
 #include "martians/martian.h"
 #include "platform/constants.h"
 #include "platform/errors.h"
-#include "../support/failure_expect.h"
-#include "../support/fake_clock.h"
-#include "../support/millis.h"
+#include "failure_expect.h"
+#include "fake_clock.h"
+#include "millis.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "martians/martian.h"
 #include "platform/errors.h"
 #include "sched/run_end.h"
-#include "../support/millis.h"
+#include "millis.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "platform/errors.h"
 #include "sched/event_queue.h"
 #include "sched/server_state.h"
-#include "../support/fake_clock.h"
+#include "fake_clock.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "sched/event_queue.h"
 #include "sched/game.h"
 #include "test_state.h"
-#include "../support/millis.h"
+#include "millis.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <limits>
 
 #include "platform/errors.h"
-#include "../support/millis.h"
+#include "millis.h"
 
 namespace {
 

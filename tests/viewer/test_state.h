@@ -9,7 +9,7 @@
 #include "martians/behaviours.h"
 #include "platform/sim_time.h"
 #include "sched/server_state.h"
-#include "../support/fake_clock.h"
+#include "fake_clock.h"
 
 inline World smallWorld(double halfSize = 30.0, int runCount = 1) {
   World world;
