@@ -75,10 +75,6 @@ TEST(CommandReader, CommandCutAtTheChunkBoundaryIsJoined) {
   EXPECT_EQ(readCommand(reader), "");
 }
 
-std::vector<std::string> times(int count, const std::string& command) {
-  return std::vector<std::string>(static_cast<std::size_t>(count), command);
-}
-
 std::vector<std::string> joined(std::vector<std::string> first,
                                 const std::vector<std::string>& then) {
   first.insert(first.end(), then.begin(), then.end());

@@ -7,6 +7,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <vector>
+
 struct SocketPair {
   SocketPair() {
     int fds[2];
@@ -33,6 +35,11 @@ struct SocketPair {
   int serverFd = -1;
   int clientFd = -1;
 };
+
+/// `count` copies of `command`, as a reader gives them one by one.
+inline std::vector<std::string> times(int count, const std::string& command) {
+  return std::vector<std::string>(static_cast<std::size_t>(count), command);
+}
 
 inline std::string repeated(const std::string& text, int times) {
   std::string out;

@@ -116,10 +116,6 @@ struct DiscardCase {
   std::optional<std::vector<std::string>> left;  // the commands then read, when readable
 };
 
-std::vector<std::string> times(int count, const std::string& command) {
-  return std::vector<std::string>(static_cast<std::size_t>(count), command);
-}
-
 TEST(DiscardPendingInput, DropsUpToTheFirstEmptyCommandWithinItsBudget) {
   const std::vector<std::string> noneLeft;
   const DiscardCase cases[] = {
@@ -143,17 +139,15 @@ TEST(DiscardPendingInput, DropsUpToTheFirstEmptyCommandWithinItsBudget) {
     SCOPED_TRACE(c.description);
     SocketPair pair;
     CommandReader reader(pair.serverFd);
-    for (std::size_t i = 0; i < c.rounds.size(); ++i) {
+    for (std::size_t i = 0; i + 1 < c.rounds.size(); ++i) {
       pair.send(c.rounds[i]);
-      if (i + 1 < c.rounds.size()) {
-        discardPendingInput(reader);
-        continue;
-      }
-      if (c.clientCloses) pair.closeClient();
-      if (!c.failure.empty()) {
-        expectFailure([&] { discardPendingInput(reader); }, c.failure);
-        continue;
-      }
+      discardPendingInput(reader);
+    }
+    pair.send(c.rounds.back());
+    if (c.clientCloses) pair.closeClient();
+    if (!c.failure.empty()) {
+      expectFailure([&] { discardPendingInput(reader); }, c.failure);
+    } else {
       testing::internal::CaptureStderr();
       discardPendingInput(reader);
       EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
