@@ -2,42 +2,19 @@
 // scripts/large-map-load writes): the time of one load, and how many bytes and
 // heap blocks it asks for, at most and in all.
 #include <benchmark/benchmark.h>
-#include <malloc.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
-#include <new>
 #include <stdexcept>
 #include <string>
 
+#include "heap_counter.h"
 #include "mapfile/map_loader.h"
 
 namespace {
-
-std::size_t liveBytes = 0;
-std::size_t peakBytes = 0;
-std::size_t allBytes = 0;
-std::size_t blocks = 0;
-
-void* counted(std::size_t size) {
-  void* block = std::malloc(size == 0 ? 1 : size);
-  if (block == nullptr) throw std::bad_alloc();
-  const std::size_t usable = malloc_usable_size(block);
-  liveBytes += usable;
-  allBytes += usable;
-  ++blocks;
-  if (liveBytes > peakBytes) peakBytes = liveBytes;
-  return block;
-}
-
-void released(void* block) {
-  if (block == nullptr) return;
-  liveBytes -= malloc_usable_size(block);
-  std::free(block);
-}
 
 std::string largeMap() {
   std::string text =
@@ -70,15 +47,15 @@ void loadLargeMap(benchmark::State& state) {
   const std::string path = "/proc/self/fd/" + std::to_string(fd);
   std::size_t peak = 0, bytes = 0, count = 0;
   for (auto _ : state) {
-    const std::size_t liveBefore = liveBytes, allBefore = allBytes, blocksBefore = blocks;
-    peakBytes = liveBytes;
+    resetHeapPeak();
+    const HeapCounts before = heapCounts();
     {
       World world = loadMap(path);
       benchmark::DoNotOptimize(world);
-      peak = peakBytes - liveBefore;
+      peak = heapCounts().peakBytes - before.liveBytes;
     }
-    bytes = allBytes - allBefore;
-    count = blocks - blocksBefore;
+    bytes = heapCounts().allBytes - before.allBytes;
+    count = heapCounts().blocks - before.blocks;
   }
   ::close(fd);
   state.counters["file_bytes"] = static_cast<double>(text.size());
@@ -93,9 +70,3 @@ BENCHMARK(loadLargeMap)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 }  // namespace
 
-void* operator new(std::size_t size) { return counted(size); }
-void* operator new[](std::size_t size) { return counted(size); }
-void operator delete(void* block) noexcept { released(block); }
-void operator delete[](void* block) noexcept { released(block); }
-void operator delete(void* block, std::size_t) noexcept { released(block); }
-void operator delete[](void* block, std::size_t) noexcept { released(block); }

@@ -1,11 +1,12 @@
 // One simulated second of a busy game through the real event schedule on a fake clock:
 // 100 vehicle steps, 20 Martian steps, 20 command polls and 10 telemetry messages, with
 // every boulder and Martian inside the rover's view. A thread plays the client and
-// discards every byte.
+// discards every byte. Beside the time: the heap blocks asked for per simulated second.
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <random>
@@ -19,6 +20,7 @@
 #include "platform/constants.h"
 #include "sched/game.h"
 #include "fake_clock.h"
+#include "heap_counter.h"
 
 namespace {
 
@@ -98,12 +100,16 @@ void simulatedSecond(benchmark::State& benchState) {
     startGame(state, false, queue, clock);
     clock.now += nextRunDelay;
     runDueEvents(state, queue, clock);  // the round start and its first telemetry
+    const std::size_t blocksBefore = heapCounts().blocks;
     for (auto _ : benchState) {
       for (int step = 0; step < 100; ++step) {
         clock.now += stepPeriod;
         runDueEvents(state, queue, clock);
       }
     }
+    benchState.counters["heapBlocksPerSecond"] =
+        static_cast<double>(heapCounts().blocks - blocksBefore) /
+        static_cast<double>(benchState.iterations());
     benchState.counters["martiansLeft"] = static_cast<double>(state.world.martians.size());
   }
   done.store(true);
