@@ -91,7 +91,9 @@ void runTelemetry(benchmark::State& state, const Crowd& crowd) {
   World world = crowdedWorld(crowd);
   SendBuffer buffer(fds[0]);
   const SimTime runStart = seconds(3);
-  const TelemetryContext context{&world, makeViewEllipse(world.vehicleParams), &runStart, &buffer};
+  VisibilityLists lists;
+  const TelemetryContext context{&world, makeViewEllipse(world.vehicleParams), &runStart, &buffer,
+                                 &lists};
   for (auto _ : state) {
     wander(world);
     sendTelemetry(runStart + milliseconds(100), context);

@@ -97,7 +97,7 @@ void sendTelemetry(SimTime dueTime, const TelemetryContext& context) {
   const SimTime elapsed = subtractTime(dueTime, *context.runStart);
   const char letters[2] = {controlLetter(accelLetters, -1, world.control.accel),
                            controlLetter(turnLetters, -2, world.control.turn)};
-  updateVisibility(world, context.viewEllipse);
+  updateVisibility(world, context.viewEllipse, *context.visibilityLists);
 
   const Pose pose = world.vehiclePose;
   appendByte(buffer, 'T');

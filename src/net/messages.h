@@ -12,6 +12,7 @@ struct TelemetryContext {
   ViewEllipse viewEllipse;
   const SimTime* runStart = nullptr;
   SendBuffer* sendBuffer = nullptr;
+  VisibilityLists* visibilityLists = nullptr;
 };
 
 /// "I": side length twice, time limit, rear and front view, top speed, turn rates.

@@ -18,13 +18,6 @@ bool hiddenBy(const Occluder& occluder, Vec2 rover, Vec2 sight, double candidate
   return rayEntry(rover, sight, occluder.circle) < candidateRadius;
 }
 
-struct Sight {
-  TrackedObject* candidate;
-  Vec2 direction;
-  double radius;
-  double reach;  // the largest key of a boulder that may hide the candidate
-};
-
 // A candidate at the rover's own position keeps an unnormalised direction, whose NaN
 // entry hides nothing.
 Sight sightOf(TrackedObject& candidate, Vec2 eye) {
@@ -38,11 +31,6 @@ bool hides(const Occluder& occluder, Vec2 eye, const Sight& sight) {
   return occluder.cell != sight.candidate->visible.get() &&
          hiddenBy(occluder, eye, sight.direction, sight.radius);
 }
-
-struct NearOccluder {
-  double key;
-  const Occluder* occluder;
-};
 
 /// Tests the boulders that may hide the candidate, nearest first, then those of no key.
 bool anyHides(const Sight& sight, Vec2 eye, const std::vector<NearOccluder>& near,
@@ -89,11 +77,12 @@ bool inViewEllipse(const Circle& circle, Vec2 centre, double headingRad,
 }
 
 void hideOccludedObjects(const std::vector<TrackedObject*>& visibleObjects,
-                         const std::vector<Occluder>& occluders, const Pose& rover) {
+                         const std::vector<Occluder>& occluders, const Pose& rover,
+                         OcclusionLists& lists) {
   if (visibleObjects.empty() || occluders.empty()) return;
   const Vec2 eye = rover.pos;
-  std::vector<Sight> sights;
-  sights.reserve(visibleObjects.size());
+  std::vector<Sight>& sights = lists.sights;
+  sights.clear();
   double widestReach = 0.0;
   for (TrackedObject* candidate : visibleObjects) {
     const Sight sight = sightOf(*candidate, eye);
@@ -103,8 +92,10 @@ void hideOccludedObjects(const std::vector<TrackedObject*>& visibleObjects,
   }
   if (sights.empty()) return;
 
-  std::vector<NearOccluder> near;
-  std::vector<const Occluder*> unbounded;
+  std::vector<NearOccluder>& near = lists.near;
+  std::vector<const Occluder*>& unbounded = lists.unbounded;
+  near.clear();
+  unbounded.clear();
   for (const Occluder& occluder : occluders) {
     const double key = occlusionKey(occluder.circle, eye);
     if (std::isnan(key) || key == infinity) {  // no bound on where it may be entered
@@ -121,14 +112,16 @@ void hideOccludedObjects(const std::vector<TrackedObject*>& visibleObjects,
   }
 }
 
-void updateVisibility(World& world, const ViewEllipse& ellipse) {
+void updateVisibility(World& world, const ViewEllipse& ellipse, VisibilityLists& lists) {
   const Pose pose = world.vehiclePose;
   const Vec2 centre{pose.pos.x + ellipse.offset * pose.dirVec.x,
                     pose.pos.y + ellipse.offset * pose.dirVec.y};
   const double headingRad = pose.heading * ellipse.degToRad;
 
-  std::vector<TrackedObject*> visibleObjects;
-  std::vector<Occluder> occluders;
+  std::vector<TrackedObject*>& visibleObjects = lists.visibleObjects;
+  std::vector<Occluder>& occluders = lists.occluders;
+  visibleObjects.clear();
+  occluders.clear();
   for (TrackedObject& tracked : world.trackedObjects) {
     const Circle circle = objectCircle(tracked.object);
     const bool seen = inViewEllipse(circle, centre, headingRad, ellipse);
@@ -139,5 +132,5 @@ void updateVisibility(World& world, const ViewEllipse& ellipse) {
       occluders.push_back(Occluder{circle, tracked.visible.get()});
     }
   }
-  hideOccludedObjects(visibleObjects, occluders, world.vehiclePose);
+  hideOccludedObjects(visibleObjects, occluders, world.vehiclePose, lists.occlusion);
 }

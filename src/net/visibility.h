@@ -27,11 +27,41 @@ struct Occluder {
   const int* cell = nullptr;
 };
 
+/// A candidate's line of sight from the rover.
+struct Sight {
+  TrackedObject* candidate = nullptr;
+  Vec2 direction;
+  double radius = 0.0;
+  double reach = 0.0;  // the largest key of a boulder that may hide the candidate
+};
+
+/// An occluder that comes near enough the rover to hide something, with how near.
+struct NearOccluder {
+  double key = 0.0;  // occlusionKey from the rover
+  const Occluder* occluder = nullptr;
+};
+
+/// The occlusion pass's working lists. Each pass clears them without freeing them, so
+/// once they have grown to the most any pass has needed, a pass asks nothing of the heap.
+struct OcclusionLists {
+  std::vector<Sight> sights;
+  std::vector<NearOccluder> near;
+  std::vector<const Occluder*> unbounded;
+};
+
+/// The visibility pass's working lists, kept by the game from message to message.
+struct VisibilityLists {
+  std::vector<TrackedObject*> visibleObjects;
+  std::vector<Occluder> occluders;
+  OcclusionLists occlusion;
+};
+
 /// Clears the flag of each candidate whose line of sight from the rover enters an
 /// occluder at less than the candidate's own radius from the rover. Only occluders
 /// that come about that near the rover are tested.
 void hideOccludedObjects(const std::vector<TrackedObject*>& visibleObjects,
-                         const std::vector<Occluder>& occluders, const Pose& rover);
+                         const std::vector<Occluder>& occluders, const Pose& rover,
+                         OcclusionLists& lists);
 
 /// Rewrites every tracked object's visible flag: the ellipse pass, then occlusion.
-void updateVisibility(World& world, const ViewEllipse& ellipse);
+void updateVisibility(World& world, const ViewEllipse& ellipse, VisibilityLists& lists);

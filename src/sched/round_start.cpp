@@ -83,7 +83,7 @@ void startRound(ServerState& state, EventQueue& queue, SimTime t0) {
 void scheduleRoundEvents(ServerState& state, EventQueue& queue, SimTime t0) {
   World& world = state.world;
   const TelemetryContext telemetry{&world, makeViewEllipse(world.vehicleParams),
-                                   &state.runStart, &state.sendBuffer};
+                                   &state.runStart, &state.sendBuffer, &state.visibilityLists};
   auto round =
       std::make_shared<const RoundRecords>(RoundRecords{telemetry, makePhysicsContext(world)});
   queue.insertEvent({t0, TelemetryTick{telemetryPeriod, round}});

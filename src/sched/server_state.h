@@ -10,6 +10,7 @@
 #include "net/command_reader.h"
 #include "net/connection.h"
 #include "net/send_buffer.h"
+#include "net/visibility.h"
 #include "physics/run_outcome.h"
 #include "platform/sim_time.h"
 
@@ -53,6 +54,7 @@ struct ServerState {
   SendBuffer sendBuffer;
   SimTime lastStepTime = 0;
   CommandReader commandReader;
+  VisibilityLists visibilityLists{};  // every telemetry message's, kept across rounds
   std::optional<RunState> runState{};
   RandomSource* randomSource = nullptr;  // the process's one, made at start-up; never null in a game
 };

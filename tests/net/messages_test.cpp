@@ -110,7 +110,7 @@ class Telemetry : public testing::Test {
   }
   TelemetryContext context() {
     return TelemetryContext{&world, makeViewEllipse(world.vehicleParams), &runStart,
-                            &peer.buffer()};
+                            &peer.buffer(), &lists};
   }
   void track(WorldObject object) {
     world.trackedObjects.push_back(TrackedObject{std::move(object), std::make_shared<int>(0)});
@@ -130,6 +130,7 @@ class Telemetry : public testing::Test {
   World world;
   SimTime runStart = seconds(7);
   SendPeer peer;
+  VisibilityLists lists;
 };
 
 TEST_F(Telemetry, NothingVisible) {

@@ -115,8 +115,17 @@ TEST(ViewEllipse, ObjectCircles) {
 
 using OcclusionPass = void (*)(const std::vector<TrackedObject*>&, const std::vector<Occluder>&,
                                const Pose&);
+
+// The filtered pass as the game runs it, its lists kept from one call to the next, so
+// that anything one pass leaves behind shows in the next one's flags.
+OcclusionLists keptLists;
+void hideWithKeptLists(const std::vector<TrackedObject*>& visibleObjects,
+                       const std::vector<Occluder>& occluders, const Pose& rover) {
+  hideOccludedObjects(visibleObjects, occluders, rover, keptLists);
+}
+
 const std::pair<const char*, OcclusionPass> passes[] = {
-    {"filtered", hideOccludedObjects}, {"pairwise", hideOccludedObjectsPairwise}};
+    {"filtered", hideWithKeptLists}, {"pairwise", hideOccludedObjectsPairwise}};
 
 struct OcclusionCase {
   const char* description;
@@ -205,12 +214,13 @@ TEST(Occlusion, ABoulderIsToldApartFromItselfByItsCellOnly) {
   TrackedObject first{Boulder{circle}, std::make_shared<int>(1)};
   TrackedObject twin{Boulder{circle}, std::make_shared<int>(1)};
   Pose rover;
+  OcclusionLists lists;
 
-  hideOccludedObjects({&first}, {Occluder{circle, first.visible.get()}}, rover);
+  hideOccludedObjects({&first}, {Occluder{circle, first.visible.get()}}, rover, lists);
   EXPECT_EQ(*first.visible, 1);
 
   const std::vector<Occluder> both{{circle, first.visible.get()}, {circle, twin.visible.get()}};
-  hideOccludedObjects({&first, &twin}, both, rover);
+  hideOccludedObjects({&first, &twin}, both, rover, lists);
   EXPECT_EQ(*first.visible, 0);
   EXPECT_EQ(*twin.visible, 0) << "a boulder already hidden in this pass still hides";
 }
@@ -389,7 +399,7 @@ TEST(Occlusion, FilteredPassMatchesThePairwisePassFlagForFlag) {
     scene.next(round % 1'000 == 0 ? 400 : 24);  // now and then a crowd
     const std::vector<int> expected =
         flagsAfter(hideOccludedObjectsPairwise, scene.objects, scene.rover);
-    const std::vector<int> flags = flagsAfter(hideOccludedObjects, scene.objects, scene.rover);
+    const std::vector<int> flags = flagsAfter(hideWithKeptLists, scene.objects, scene.rover);
     ASSERT_EQ(flags, expected) << "world " << round << ": " << describe(scene);
     hidden += static_cast<int>(std::count(flags.begin(), flags.end(), 0));
     objects += static_cast<int>(flags.size());
@@ -413,6 +423,7 @@ class VisibilityPass : public testing::Test {
 
   World world;
   ViewEllipse ellipse = ellipseOf(30.0, 5.0);
+  VisibilityLists lists;
 };
 
 TEST_F(VisibilityPass, EveryFlagIsRewrittenThenOccludedObjectsCleared) {
@@ -426,18 +437,18 @@ TEST_F(VisibilityPass, EveryFlagIsRewrittenThenOccludedObjectsCleared) {
   track(Boulder{{1.0, {0.0, 3.0}}});   // its sight grazes the near boulder beyond 1
   track(Boulder{{1.0, {40.0, 0.0}}});  // out of view
   track(Crater{{0.1, {9.0, 0.05}}});
-  updateVisibility(world, ellipse);
+  updateVisibility(world, ellipse, lists);
   EXPECT_EQ(flags(), (std::vector<int>{1, 0, 0, 1, 1, 0, 1}));
 
   // The list is read afresh: without the near boulder home shows again.
   martian->pose.pos = Vec2{-50.0, 0.0};
   world.trackedObjects.erase(world.trackedObjects.begin() + 3);
-  updateVisibility(world, ellipse);
+  updateVisibility(world, ellipse, lists);
   EXPECT_EQ(flags(), (std::vector<int>{0, 1, 0, 1, 0, 1}));
 }
 
 TEST_F(VisibilityPass, AnEmptyListWritesNothing) {
-  updateVisibility(world, ellipse);
+  updateVisibility(world, ellipse, lists);
   EXPECT_TRUE(world.trackedObjects.empty());
 }
 
