@@ -83,6 +83,7 @@ void hideOccludedObjects(const std::vector<TrackedObject*>& visibleObjects,
   const Vec2 eye = rover.pos;
   std::vector<Sight>& sights = lists.sights;
   sights.clear();
+  sights.reserve(visibleObjects.size());
   double widestReach = 0.0;
   for (TrackedObject* candidate : visibleObjects) {
     const Sight sight = sightOf(*candidate, eye);

@@ -87,10 +87,10 @@ class TelemetryHeap : public testing::TestWithParam<Crowd> {
                                    buffer_.get(), &lists});
   }
 
-  /// The heap blocks asked for by the messages at 100, 200, ... ms of the round.
-  std::size_t blocksOverMessages(int count) {
+  /// The heap blocks asked for by `count` messages from `first` × 100 ms of the round on.
+  std::size_t blocksOverMessages(int first, int count) {
     const std::size_t before = heapCounts().blocks;
-    for (int i = 1; i <= count; ++i) sendMessage(milliseconds(100 * i));
+    for (int i = first; i < first + count; ++i) sendMessage(milliseconds(100 * i));
     return heapCounts().blocks - before;
   }
 
@@ -113,14 +113,11 @@ TEST_P(TelemetryHeap, OnlyARoundsFirstMessageMayGrowTheLists) {
   // The premise: thousands in view, and some hidden behind the boulders.
   EXPECT_GT(seen, 1'000);
   EXPECT_LT(seen, static_cast<int>(world.trackedObjects.size()));
-  EXPECT_EQ(blocksOverMessages(5), 0u);
+  EXPECT_EQ(blocksOverMessages(1, 5), 0u);
 
   // The next round of the same map starts with lists already grown.
   world.trackedObjects = crowdedRound(GetParam(), martians);
-  const std::size_t before = heapCounts().blocks;
-  sendMessage(0);
-  EXPECT_EQ(heapCounts().blocks - before, 0u) << "the next round's first message";
-  EXPECT_EQ(blocksOverMessages(5), 0u);
+  EXPECT_EQ(blocksOverMessages(0, 6), 0u) << "the next round, its first message included";
 }
 
 INSTANTIATE_TEST_SUITE_P(Crowds, TelemetryHeap,
